@@ -1,0 +1,73 @@
+# Shared by scripts/run, scripts/test and scripts/screenshot. Source it; it sets -euo pipefail.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+BUILD=${BREVLO_BUILD_DIR:-$ROOT/build}
+EXE="$BUILD/bin/Brevlo Upgrade Manager.exe"
+
+# What a fresh Debian machine lacks for building, running and testing.
+BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
+WINE_PACKAGES=(wine wine64 fonts-wine)
+TEST_PACKAGES=(googletest xvfb x11-utils imagemagick)
+
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+    echo "Installing ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+build_all() {
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" >/dev/null
+    cmake --build "$BUILD" -- -j"$(nproc)"
+}
+
+# Wine for tests and screenshots: a prefix and a HOME of its own inside the build tree, so the
+# user's own Wine set-up and home are never touched, and nothing can prompt or add menu entries.
+use_build_wine() {
+    export WINEPREFIX="$BUILD/wine/prefix" HOME="$BUILD/wine/home"
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+    mkdir -p "$HOME"
+}
+
+STARTED_XVFB=
+start_xvfb() {
+    local fifo display
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    STARTED_XVFB=$!
+    read -r display <"$fifo"
+    rm -f "$fifo"
+    export DISPLAY=":$display"
+}
+
+STARTED_WINESERVER=
+# Makes the prefix when it is new, lets the caller adjust it (a function named in $1, optional),
+# then starts one persistent server for the whole run: each program then starts in a fraction
+# of a second. Wine's own background programs start here, with no terminal or pipe of ours, so
+# that nothing reading a program's output waits for them.
+boot_wine() {
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    # No window manager runs on a private display: Wine then draws the window frames itself and
+    # does not wait for a manager's answer each time a window closes.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    wineserver -w
+    if [ $# -gt 0 ]; then "$1"; fi
+    wineserver -p </dev/null >/dev/null 2>&1
+    STARTED_WINESERVER=1
+    wineboot </dev/null >/dev/null 2>&1
+}
+
+stop_started() {
+    if [ -n "$STARTED_WINESERVER" ]; then wineserver -k 2>/dev/null || true; fi
+    if [ -n "$STARTED_XVFB" ]; then kill "$STARTED_XVFB" 2>/dev/null || true; wait "$STARTED_XVFB" 2>/dev/null || true; fi
+}

@@ -1,0 +1,31 @@
+#include "platform/clock.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+namespace platform {
+namespace {
+
+Date LocalToday() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay};
+}
+
+}  // namespace
+
+std::wstring FormatMmDdYy(const Date& date) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%02d.%02d.%02d", date.month, date.day, date.year % 100);
+    return text;
+}
+
+Seam<Date()>& ClockSeam() {
+    static Seam<Date()> seam(LocalToday);
+    return seam;
+}
+
+std::wstring TodayMmDdYy() { return FormatMmDdYy(ClockSeam()()); }
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+#include "platform/dir_list.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cwctype>
+
+#include "platform/failure.h"
+#include "platform/handles.h"
+#include "platform/list_box.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+bool IsBareDrive(const std::wstring& path) { return path.size() == 2 && path[1] == L':'; }
+
+bool IsDriveRoot(const std::wstring& path) { return path.size() == 3 && path[1] == L':' && path[2] == L'\\'; }
+
+// Each drive's current folder lives where Windows keeps it, in the hidden "=C:" variables;
+// Wine keeps none, so the list records them itself.
+std::wstring DriveVariable(wchar_t letter) { return std::wstring{L'=', static_cast<wchar_t>(std::towupper(letter)), L':'}; }
+
+std::wstring CurrentFolderOf(const std::wstring& drive) {
+    const std::wstring name = DriveVariable(drive[0]);
+    std::wstring value(GetEnvironmentVariableW(name.c_str(), nullptr, 0), L'\0');
+    if (value.empty()) return {};
+    value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size())));
+    return value;
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    if (full.empty()) ThrowLastError(L"Open folder", path);
+    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+    return full;
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+    return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
+}
+
+LRESULT CALLBACK EnterOpensItem(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_GETDLGCODE && lParam) {
+        const MSG* pending = reinterpret_cast<const MSG*>(lParam);
+        if (pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
+            return DefSubclassProc(list, message, wParam, lParam) | DLGC_WANTMESSAGE;
+    }
+    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+        // Enter opens the item as a double-click does, through the form's event handling.
+        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK),
+                     reinterpret_cast<LPARAM>(list));
+        return 0;
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
+}
+
+}  // namespace
+
+DirList::DirList(Form& form, int id) : form_(form), id_(id), window_(form.Child(id)) {
+    form.Listen(id, *this);
+    SetWindowSubclass(window_, EnterOpensItem, 1, 0);
+}
+
+std::wstring DirList::Path() const { return path_; }
+
+void DirList::SetPath(const std::wstring& path) { Open(Read(path)); }
+
+void DirList::Open(Listing listing) {
+    const bool changed = listing.path != path_;
+    Show(std::move(listing));
+    if (changed) form_.Raise(id_, Event::Change);
+}
+
+DirList::Listing DirList::Read(const std::wstring& path) const {
+    Listing listing;
+    if (IsBareDrive(path)) {
+        listing.path = CurrentFolderOf(path);
+        if (listing.path.empty() || !IsFolder(listing.path)) listing.path = std::wstring{path[0], L':', L'\\'};
+    } else {
+        listing.path = FullPath(path);
+    }
+    const DWORD attributes = GetFileAttributesW(listing.path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"Open folder", listing.path);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"Open folder", listing.path);
+
+    WIN32_FIND_DATAW found;
+    FindHandle find = OpenFind(Join(listing.path, L"*"), found);
+    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found)) {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+            listing.subfolders.push_back(name);
+    }
+    std::sort(listing.subfolders.begin(), listing.subfolders.end(), SortsBefore);
+    return listing;
+}
+
+void DirList::Show(Listing listing) {
+    path_ = std::move(listing.path);
+    if (path_.size() >= 2 && path_[1] == L':') SetEnvironmentVariableW(DriveVariable(path_[0]).c_str(), path_.c_str());
+
+    // Ancestors from the root down, then the subfolders one level deeper.
+    std::vector<std::wstring> texts;
+    paths_.clear();
+    size_t start = IsDriveRoot(path_.substr(0, 3)) ? 3 : path_.find(L'\\', 2);
+    paths_.push_back(path_.substr(0, std::min(start, path_.size())));
+    texts.push_back(paths_.back());
+    while (start < path_.size()) {
+        const size_t end = std::min(path_.find(L'\\', start), path_.size());
+        texts.push_back(std::wstring(2 * texts.size(), L' ') + path_.substr(start, end - start));
+        paths_.push_back(path_.substr(0, end));
+        start = end + 1;
+    }
+    const int openIndex = static_cast<int>(paths_.size()) - 1;
+    const std::wstring indent(2 * paths_.size(), L' ');
+    for (const std::wstring& name : listing.subfolders) {
+        texts.push_back(indent + name);
+        paths_.push_back(Join(path_, name));
+    }
+
+    FillListBox(window_, texts, openIndex);
+}
+
+std::vector<std::wstring> DirList::Items() const { return ListBoxTexts(window_); }
+
+void DirList::OpenItem(int index) {
+    if (index < 0 || index >= static_cast<int>(paths_.size())) return;
+    Listing listing;
+    try {
+        listing = Read(paths_[index]);
+    } catch (const Failure&) {
+        // The folder went away since it was listed: show what is there now instead.
+        MessageBeep(MB_ICONWARNING);
+        listing = Read(path_);
+    }
+    Open(std::move(listing));
+}
+
+void DirList::OnNotify(int code) {
+    if (code == LBN_DBLCLK)
+        OpenItem(static_cast<int>(SendMessageW(window_, LB_GETCURSEL, 0, 0)));
+    else if (code == LBN_SELCHANGE)
+        form_.Raise(id_, Event::Click);
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#include "platform/failure.h"
+
+#include <windows.h>
+
+#include "platform/text.h"
+
+namespace platform {
+
+Failure::Failure(unsigned long number, std::wstring operation, std::wstring path)
+    : number_(number),
+      description_(DescribeError(number)),
+      operation_(std::move(operation)),
+      path_(std::move(path)),
+      summary_(ToUtf8(operation_ + L" " + path_ + L": " + std::to_wstring(number_) + L" " + description_)) {}
+
+std::wstring DescribeError(unsigned long number) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        number, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length ? std::wstring(buffer, length) : L"Error " + std::to_wstring(number) + L".";
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+        text.pop_back();
+    return text;
+}
+
+void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path) {
+    throw Failure(number, operation, path);
+}
+
+void ThrowLastError(const std::wstring& operation, const std::wstring& path) {
+    ThrowError(GetLastError(), operation, path);
+}
+
+void ThrowResult(long hresult, const std::wstring& operation, const std::wstring& path) {
+    const unsigned long number = HRESULT_FACILITY(hresult) == FACILITY_WIN32 ? HRESULT_CODE(hresult)
+                                                                            : static_cast<unsigned long>(hresult);
+    ThrowError(number, operation, path);
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// A failed platform call: the system's error number and its description.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace platform {
+
+class Failure : public std::exception {
+public:
+    Failure(unsigned long number, std::wstring operation, std::wstring path = {});
+
+    unsigned long Number() const { return number_; }
+    // The system's own text for the number, as FormatMessage gives it.
+    const std::wstring& Description() const { return description_; }
+    const std::wstring& Operation() const { return operation_; }
+    const std::wstring& Path() const { return path_; }
+    const char* what() const noexcept override { return summary_.c_str(); }
+
+private:
+    unsigned long number_;
+    std::wstring description_;
+    std::wstring operation_;
+    std::wstring path_;
+    std::string summary_;
+};
+
+std::wstring DescribeError(unsigned long number);
+
+// Throw with the calling thread's last error.
+[[noreturn]] void ThrowLastError(const std::wstring& operation, const std::wstring& path = {});
+[[noreturn]] void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path = {});
+// COM results: Win32 errors wrapped in an HRESULT are unwrapped so the number is the familiar one.
+[[noreturn]] void ThrowResult(long hresult, const std::wstring& operation, const std::wstring& path = {});
+
+}  // namespace platform

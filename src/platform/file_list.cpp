@@ -1,0 +1,65 @@
+#include "platform/file_list.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/failure.h"
+#include "platform/handles.h"
+#include "platform/list_box.h"
+#include "platform/text.h"
+
+namespace platform {
+
+FileList::FileList(Form& form, int id) : form_(form), id_(id), window_(form.Child(id)) { form.Listen(id, *this); }
+
+void FileList::SetPath(const std::wstring& path) {
+    std::wstring folder = path;
+    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    FillListBox(window_, Read(folder), -1);
+    path_ = folder;
+}
+
+void FileList::SetPattern(const std::wstring& pattern) {
+    pattern_ = pattern;
+    Refresh();
+}
+
+void FileList::Refresh() {
+    if (!path_.empty()) FillListBox(window_, Read(path_), -1);
+}
+
+std::vector<std::wstring> FileList::Read(const std::wstring& folder) const {
+    const std::wstring all = folder + (folder.back() == L'\\' ? L"*" : L"\\*");
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    FindHandle find = OpenFind(all, found);
+    if (!find) {
+        // An empty folder lists nothing; a missing one is a failure.
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"List files", folder);
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"List files", folder);
+    }
+    const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found))
+        if (!(found.dwFileAttributes & skipped) && MatchesPattern(found.cFileName, pattern_))
+            names.push_back(found.cFileName);
+    std::sort(names.begin(), names.end(), SortsBefore);
+    return names;
+}
+
+std::wstring FileList::FileName() const {
+    const int index = static_cast<int>(SendMessageW(window_, LB_GETCURSEL, 0, 0));
+    if (index < 0) return {};
+    std::wstring text(SendMessageW(window_, LB_GETTEXTLEN, index, 0) + 1, L'\0');
+    text.resize(SendMessageW(window_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data())));
+    return text;
+}
+
+std::vector<std::wstring> FileList::Items() const { return ListBoxTexts(window_); }
+
+void FileList::OnNotify(int code) {
+    if (code == LBN_SELCHANGE) form_.Raise(id_, Event::Click);
+}
+
+}  // namespace platform

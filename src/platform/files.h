@@ -1,0 +1,48 @@
+// Files and folders, one platform call per operation. Every failure throws platform::Failure.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Attribute bits as the listing masks and the attribute reads use them.
+enum Attribute : unsigned {
+    kReadOnly = 1,
+    kHidden = 2,
+    kSystem = 4,
+    kDirectory = 16,
+    kArchive = 32,
+};
+
+// Lists names matching a path that may end in a wildcard; a path ending in "\" lists the whole
+// folder. Files that are neither hidden nor system always match; hidden and system files only
+// with kHidden and kSystem in the mask, folders only with kDirectory. Names are matched by their
+// long form, so 8.3 short names never let "*.zup" match "x.zupx".
+class DirListing {
+public:
+    DirListing();
+    ~DirListing();
+    DirListing(const DirListing&) = delete;
+    DirListing& operator=(const DirListing&) = delete;
+
+    // The first matching name, or empty when none matches.
+    std::wstring First(const std::wstring& path, unsigned mask);
+    // The next matching name, or empty when no more remain.
+    std::wstring Next();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+unsigned GetAttributes(const std::wstring& path);
+// Clears read-only, hidden, system and archive.
+void ResetAttributes(const std::wstring& path);
+// Fails when the source is missing or the target exists.
+void RenameFile(const std::wstring& from, const std::wstring& to);
+// Writes the target, replacing it.
+void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
+void DeleteOneFile(const std::wstring& path);
+
+}  // namespace platform

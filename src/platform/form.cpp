@@ -1,0 +1,304 @@
+#include "platform/form.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/dpi.h"
+#include "platform/failure.h"
+#include "platform/handles.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+const wchar_t kFormClass[] = L"BrevloUpgradeForm";
+const wchar_t kPanelClass[] = L"BrevloPanel";
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+void RegisterClasses() {
+    static const bool registered = [] {
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        WNDCLASSEXW form{};
+        form.cbSize = sizeof form;
+        form.lpfnWndProc = FormProc;
+        form.hInstance = instance;
+        form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        form.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        form.lpszClassName = kFormClass;
+        RegisterClassExW(&form);
+
+        WNDCLASSEXW panel{};
+        panel.cbSize = sizeof panel;
+        panel.lpfnWndProc = PanelProc;
+        panel.hInstance = instance;
+        panel.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_ACTIVEBORDER + 1);
+        panel.lpszClassName = kPanelClass;
+        RegisterClassExW(&panel);
+        return true;
+    }();
+    (void)registered;
+}
+
+struct KindStyle {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+KindStyle StyleOf(ControlKind kind, unsigned flags) {
+    switch (kind) {
+    case ControlKind::Label:
+        return {WC_STATICW,
+                SS_NOPREFIX | static_cast<DWORD>((flags & kCentered)    ? SS_CENTER
+                                                 : (flags & kWordWrap) ? SS_LEFT
+                                                                       : SS_LEFTNOWORDWRAP),
+                0};
+    case ControlKind::Button:
+        return {WC_BUTTONW, WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case ControlKind::Panel:
+        return {kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT | WS_EX_CLIENTEDGE};
+    case ControlKind::DriveList:
+        return {WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0};
+    case ControlKind::DirList:
+    case ControlKind::FileList:
+        return {WC_LISTBOXW, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE};
+    }
+    return {WC_STATICW, 0, 0};
+}
+
+// Text colour and background of a label, by its flags.
+LRESULT ColourLabel(HWND label, HDC dc, int background) {
+    const auto flags = static_cast<unsigned>(reinterpret_cast<UINT_PTR>(GetPropW(label, L"BrevloFlags")));
+    SetTextColor(dc, (flags & kBlackText) ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
+}
+
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        // The panel's buttons belong to the form's event table.
+        return SendMessageW(GetParent(window), message, wParam, lParam);
+    case WM_CTLCOLORSTATIC:
+        return ColourLabel(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), COLOR_ACTIVEBORDER);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+struct Form::Impl {
+    FormSpec spec;
+    std::vector<ControlSpec> controls;
+    HWND window = nullptr;
+    std::map<int, HWND> children;
+    std::map<int, NotificationTarget*> listeners;
+    FontHandle fonts[3];
+    int dpi = 96;
+
+    HFONT Font(FontKind kind) const { return fonts[static_cast<int>(kind)].get(); }
+
+    void MakeFonts() {
+        struct Face {
+            int tenthsOfPoint;
+            int weight;
+        };
+        static const Face faces[] = {{83, FW_NORMAL}, {83, FW_BOLD}, {98, FW_NORMAL}};
+        for (int i = 0; i < 3; ++i)
+            fonts[i].reset(CreateFontW(-MulDiv(faces[i].tenthsOfPoint, dpi, 720), 0, 0, 0, faces[i].weight, FALSE,
+                                       FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif"));
+    }
+
+    RECT Pixels(const TwipsRect& r) const {
+        return {TwipsToPixels(r.left, dpi), TwipsToPixels(r.top, dpi), TwipsToPixels(r.left + r.width, dpi),
+                TwipsToPixels(r.top + r.height, dpi)};
+    }
+
+    int ListHeight(const ControlSpec& c, const RECT& r) const {
+        // A drop-down list's window height includes its open list.
+        return c.kind == ControlKind::DriveList ? (r.bottom - r.top) * 8 : r.bottom - r.top;
+    }
+
+    void CreateControls() {
+        HINSTANCE instance = GetModuleHandleW(nullptr);
+        for (const ControlSpec& c : controls) {
+            const KindStyle kind = StyleOf(c.kind, c.flags);
+            const RECT r = Pixels(c.rect);
+            const DWORD visible = (c.flags & kHiddenAtStart) ? 0 : WS_VISIBLE;
+            HWND parent = c.parent ? children.at(c.parent) : window;
+            HWND child = CreateWindowExW(kind.exStyle, kind.className, c.caption ? c.caption : L"",
+                                         WS_CHILD | WS_CLIPSIBLINGS | visible | kind.style, r.left, r.top,
+                                         r.right - r.left, ListHeight(c, r), parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+            if (!child) ThrowLastError(L"Create control");
+            SetPropW(child, L"BrevloFlags", reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(c.flags)));
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c.font)), FALSE);
+            if (c.flags & kAutoSize) {
+                MarkAutoSize(child);
+                FitLabelToCaption(child);
+            }
+            children[c.id] = child;
+        }
+    }
+
+    void Relayout() {
+        MakeFonts();
+        for (const ControlSpec& c : controls) {
+            HWND child = children.at(c.id);
+            const RECT r = Pixels(c.rect);
+            SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, ListHeight(c, r),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c.font)), TRUE);
+            FitLabelToCaption(child);
+        }
+    }
+
+    void ReportUnhandled(const std::wstring& text) {
+        ShowMessage(text);
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+};
+
+Form::Form(const FormSpec& form, const ControlSpec* controls, std::size_t count) : impl_(std::make_unique<Impl>()) {
+    RegisterClasses();
+    impl_->spec = form;
+    impl_->controls.assign(controls, controls + count);
+    impl_->dpi = SystemDpi();
+    impl_->MakeFonts();
+    HMENU menu = form.menuId ? LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(form.menuId)) : nullptr;
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    impl_->window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, form.caption, style, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, TwipsToPixels(form.widthTwips, impl_->dpi),
+                                    TwipsToPixels(form.heightTwips, impl_->dpi), nullptr, menu,
+                                    GetModuleHandleW(nullptr), this);
+    if (!impl_->window) ThrowLastError(L"Create window");
+    const int windowDpi = WindowDpi(impl_->window);
+    if (windowDpi != impl_->dpi) {
+        impl_->dpi = windowDpi;
+        impl_->MakeFonts();
+    }
+    impl_->CreateControls();
+}
+
+Form::~Form() {
+    if (IsWindow(impl_->window)) {
+        SetWindowLongPtrW(impl_->window, GWLP_USERDATA, 0);
+        DestroyWindow(impl_->window);
+    }
+}
+
+HWND__* Form::Handle() const { return impl_->window; }
+
+HWND__* Form::Child(int id) const { return impl_->children.at(id); }
+
+std::wstring Form::Caption() const { return Control(impl_->window).Caption(); }
+
+void Form::SetCaption(const std::wstring& caption) { SetWindowTextW(impl_->window, caption.c_str()); }
+
+void Form::Show() {
+    HWND window = impl_->window;
+    const int dpi = impl_->dpi;
+    const int width = TwipsToPixels(impl_->spec.widthTwips, dpi), height = TwipsToPixels(impl_->spec.heightTwips, dpi);
+    RECT work;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    SetMessageOwner(window);
+}
+
+void Form::Unload() {
+    if (IsWindow(impl_->window)) DestroyWindow(impl_->window);
+}
+
+bool Form::Loaded() const { return IsWindow(impl_->window) != FALSE; }
+
+void Form::RunEvent(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Failure& failure) {
+        std::wstring text = L"Run-time error " + std::to_wstring(failure.Number()) + L":\r\n" + failure.Description();
+        if (!failure.Path().empty()) text += L"\r\n" + failure.Path();
+        impl_->ReportUnhandled(text);
+    } catch (const std::exception& error) {
+        impl_->ReportUnhandled(L"Run-time error:\r\n" + FromUtf8(error.what()));
+    }
+}
+
+void Form::Listen(int id, NotificationTarget& target) { impl_->listeners[id] = &target; }
+
+void Form::Raise(int id, Event event) { OnEvent(id, event); }
+
+std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    HWND window = impl_->window;
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        const auto listener = impl_->listeners.find(id);
+        if (lParam && listener != impl_->listeners.end()) {
+            RunEvent([&] { listener->second->OnNotify(code); });
+        } else if (code == BN_CLICKED || (code == 0 && lParam == 0)) {
+            RunEvent([&] { OnEvent(id, Event::Click); });
+        }
+        return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+        return ColourLabel(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), COLOR_BTNFACE);
+    case WM_DPICHANGED: {
+        impl_->dpi = HIWORD(wParam);
+        impl_->Relayout();
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_CLOSE:
+        Unload();
+        return 0;
+    case WM_DESTROY:
+        SetMessageOwner(nullptr);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+namespace {
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    // Until CreateWindowExW has returned, the form does not know its own window yet.
+    if (!form || form->Handle() != window) return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+}  // namespace
+
+int RunMessageLoop(Form& form) {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The dialog manager gives Tab order, Esc (IDCANCEL) and Enter on buttons.
+        if (form.Loaded() && IsDialogMessageW(form.Handle(), &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace platform

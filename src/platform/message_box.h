@@ -1,0 +1,21 @@
+// The one way the utility talks to the user: a modal box with one OK button.
+#pragma once
+
+#include <string>
+
+#include "platform/seam.h"
+
+struct HWND__;
+
+namespace platform {
+
+// Caption is the application title; lines in text are separated by CR LF.
+void ShowMessage(const std::wstring& text);
+
+// Tests record messages here instead of showing them.
+Seam<void(const std::wstring&)>& MessageBoxSeam();
+
+// The window that owns every box once it is shown; null before that.
+void SetMessageOwner(HWND__* owner);
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#include "platform/process.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+namespace platform {
+
+ProcessSetup::ProcessSetup() {
+    // An empty card reader or floppy drive must fail quietly, not ask for a disk.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    INITCOMMONCONTROLSEX controls{};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_STANDARD_CLASSES;
+    InitCommonControlsEx(&controls);
+    com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+}
+
+ProcessSetup::~ProcessSetup() {
+    if (com_) CoUninitialize();
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Text rules shared by the lists and the probes.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace platform {
+
+// Letter case ignored the way the file system ignores it.
+bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
+// A wildcard pattern ("*", "?") against a long file name, letter case ignored.
+bool MatchesPattern(const std::wstring& name, const std::wstring& pattern);
+// Order for lists shown to the user: by the user's locale, letter case ignored.
+bool SortsBefore(const std::wstring& a, const std::wstring& b);
+
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& text);
+
+// Lines of a message joined with CR LF.
+std::wstring Lines(std::initializer_list<std::wstring> lines);
+
+}  // namespace platform

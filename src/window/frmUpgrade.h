@@ -1,0 +1,75 @@
+// The utility's one window. Its handlers are split by concern: startup.cpp, browsing.cpp,
+// selection.cpp, mode_control.cpp and extras.cpp.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/dir_list.h"
+#include "platform/drive_list.h"
+#include "platform/file_list.h"
+#include "platform/form.h"
+#include "state/modUpgrade.h"
+
+class frmUpgrade : public platform::Form {
+public:
+    frmUpgrade();
+
+    // The load event: Form_Load, then the window is shown unless start-up unloaded it.
+    void Load();
+
+    modUpgrade::AppState state;
+
+    platform::Label lblHelp;
+    platform::Label lblDrive;
+    platform::DriveList Drive1;
+    platform::Label lblDir1;
+    platform::DirList Dir1;
+    platform::Label lblFileList1;
+    platform::FileList FileList1;
+    std::array<platform::Label, 2> lbl;
+    platform::Button cmdCancel;
+    platform::Panel picFileOpen;
+    platform::Label lblPointOpen;
+    platform::Label lblOpenFileName;
+    platform::Button cmdOpenOK;
+    platform::Button cmdOpenCancel;
+    platform::Button cmdOpenBack;
+    platform::MenuItem mnuOptUpgrade;
+    platform::MenuItem mnuOptDowngrade;
+    platform::MenuItem mnuOptShortcut;
+    platform::MenuItem mnuHelpContents;
+    platform::MenuItem mnuHelpVersion;
+
+    // Start-up and shut-down.
+    void Form_Load();
+    void cmdCancel_Click();
+    void cmdOpenCancel_Click();
+    std::wstring GetSpecialFolderPath(int id);
+
+    // Browsing.
+    void Drive1_Change();
+    void Dir1_Change();
+    void Dir1_Click();
+
+    // Selection.
+    void FileList1_Click();
+
+    // Mode and step control.
+    void cmdOpenOK_Click();
+    void cmdOpenBack_Click();
+    void mnuOptUpgrade_Click();
+    void mnuOptDowngrade_Click();
+
+    // Shell extras.
+    void mnuOptShortcut_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpVersion_Click();
+
+protected:
+    void OnEvent(int id, platform::Event event) override;
+
+private:
+    void OpenInLists(const std::wstring& folder);
+};

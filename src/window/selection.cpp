@@ -1,0 +1,3 @@
+#include "window/frmUpgrade.h"
+
+void frmUpgrade::FileList1_Click() {}

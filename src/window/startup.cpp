@@ -1,0 +1,40 @@
+#include "platform/application.h"
+#include "platform/message_box.h"
+#include "platform/recovery.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "window/frmUpgrade.h"
+#include "window/texts.h"
+
+using namespace platform;
+
+void frmUpgrade::Form_Load() {
+    ShowMessage(Lines({L"Please be sure that program that you're upgrading or downgrading has",
+                       L"been shut down before you continue with the upgrade/downgrade process."}));
+    lblHelp.SetCaption(texts::kHelpUpgradeStep1);
+    state.strAppFolder = ApplicationFolder();
+    if (state.strAppFolder.back() != L'\\') state.strAppFolder += L'\\';
+    const std::wstring documents = GetSpecialFolderPath(kDocumentsFolder);
+    state.strCurrentFolder = documents + L"\\";
+    state.strDesktopFolder = GetSpecialFolderPath(kDesktopFolder) + L"\\";
+    state.strCommonDesktopFolder = GetSpecialFolderPath(kCommonDesktopFolder) + L"\\";
+    if (documents.empty()) state.strCurrentFolder = state.strAppFolder;
+    mnuOptUpgrade.SetEnabled(false);
+    FileList1.SetPattern(L"*.zup");
+    const std::wstring startFolder = state.strCurrentFolder;
+    // A start folder the lists cannot show (gone, or a network path) gives way to our own folder.
+    WithRecovery([&] { OpenInLists(startFolder); }, [&](const Failure&) { OpenInLists(state.strAppFolder); });
+    Dir1_Click();
+}
+
+void frmUpgrade::OpenInLists(const std::wstring& folder) {
+    Drive1.SetDrive(folder.substr(0, 3));
+    Dir1.SetPath(folder);
+    FileList1.SetPath(folder);
+}
+
+std::wstring frmUpgrade::GetSpecialFolderPath(int id) { return SpecialFolderPath(id); }
+
+void frmUpgrade::cmdCancel_Click() { Unload(); }
+
+void frmUpgrade::cmdOpenCancel_Click() { Unload(); }

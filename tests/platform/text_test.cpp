@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+
+using namespace platform;
+
+TEST(MatchesPattern, FollowsLongNamesLetterCaseIgnored) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* pattern;
+        bool matches;
+    } cases[] = {
+        {L"Tool_X(1.2).zup", L"*.zup", true},
+        {L"TOOL.ZUP", L"*.zup", true},
+        {L"tool.zupx", L"*.zup", false},  // FindFirstFileW would match this through its 8.3 name
+        {L"tool.zup.bak", L"*.zup", false},
+        {L".zup", L"*.zup", true},
+        {L"Données_Ünïcode.zup", L"*.ZUP", true},
+        {L"DONNÉES.exe", L"données.EXE", true},
+        {L"Tool X.exe.exe", L"*.exe", true},
+        {L"a.exe", L"?.exe", true},
+        {L"ab.exe", L"?.exe", false},
+        {L"anything", L"*", true},
+        {L"", L"*", true},
+        {L"a*b.exe", L"a*b*.exe", true},
+        {L"aXbYc.exe", L"a*b*c.exe", true},
+        {L"aXbY.exe", L"a*b*c.exe", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << ToUtf8(c.name) << " ~ " << ToUtf8(c.pattern);
+}
+
+TEST(EqualsNoCase, IgnoresCaseInEveryAlphabet) {
+    EXPECT_TRUE(EqualsNoCase(L"PROGRAM FILES", L"Program Files"));
+    EXPECT_TRUE(EqualsNoCase(L"ÜNÏCODE", L"ünïcode"));
+    EXPECT_FALSE(EqualsNoCase(L"Program Files", L"Program Files (x86)"));
+    EXPECT_FALSE(EqualsNoCase(L"x", L""));
+}
+
+TEST(Lines, JoinsWithCarriageReturnLineFeed) {
+    EXPECT_EQ(Lines({L"one", L"two", L"three"}), L"one\r\ntwo\r\nthree");
+    EXPECT_EQ(Lines({L"", L"second"}), L"\r\nsecond");
+    EXPECT_EQ(Lines({L"alone"}), L"alone");
+}
+
+TEST(Utf8, RoundTripsNonAsciiNames) {
+    const std::wstring name = L"Données_Ünïcode 日本.zup";
+    EXPECT_EQ(ToUtf8(name), "Donn\xC3\xA9" "es_\xC3\x9Cn\xC3\xAF" "code \xE6\x97\xA5\xE6\x9C\xAC.zup");
+    EXPECT_EQ(FromUtf8(ToUtf8(name)), name);
+}

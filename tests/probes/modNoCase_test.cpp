@@ -1,0 +1,67 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "probes/modNoCase.h"
+#include "support/seams.h"
+#include "support/temp_folder.h"
+
+using modNoCase::FileExistsIn;
+using modNoCase::SubfolderExistsNoCase;
+using testing_support::TempFolder;
+
+TEST(FileExistsIn, FindsHiddenReadOnlyAndSystemFilesInAnyLetterCase) {
+    TempFolder folder;
+    folder.Write(L"Tool X_old.exe");
+    testing_support::SetAttributes(folder / L"Tool X_old.exe", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    folder.Write(L"system.exe");
+    testing_support::SetAttributes(folder / L"system.exe", FILE_ATTRIBUTE_SYSTEM);
+    EXPECT_TRUE(FileExistsIn(folder.Path(), L"Tool X_old.exe"));
+    EXPECT_TRUE(FileExistsIn(folder.Path(), L"TOOL X_OLD.EXE"));
+    EXPECT_TRUE(FileExistsIn(folder.Path(), L"system.exe"));
+    EXPECT_FALSE(FileExistsIn(folder.Path(), L"Tool X.exe"));
+}
+
+TEST(FileExistsIn, IsFalseForAFolderOfThatName) {
+    TempFolder folder;
+    folder.MakeFolder(L"Tool X_old.exe");
+    EXPECT_FALSE(FileExistsIn(folder.Path(), L"Tool X_old.exe"));
+}
+
+TEST(FileExistsIn, AFolderThatVanishedIsTheCallersFailure) {
+    TempFolder folder;
+    const std::wstring gone = folder.MakeFolder(L"gone");
+    testing_support::RemoveTree(gone);
+    EXPECT_THROW(FileExistsIn(gone, L"Tool X.exe"), platform::Failure);
+    EXPECT_THROW(FileExistsIn(L"Q:\\", L"Tool X.exe"), platform::Failure);
+}
+
+TEST(SubfolderExistsNoCase, MatchesAFolderInAnyLetterCase) {
+    testing_support::MessageRecorder messages;
+    TempFolder parent;
+    parent.MakeFolder(L"PROGRAM FILES");
+    EXPECT_TRUE(SubfolderExistsNoCase(parent.Path(), L"Program Files"));
+    EXPECT_TRUE(SubfolderExistsNoCase(L"C:\\", L"Program Files"));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST(SubfolderExistsNoCase, IsFalseForAPlainFileOfThatName) {
+    testing_support::MessageRecorder messages;
+    TempFolder parent;
+    parent.Write(L"Program Files");
+    parent.MakeFolder(L"Program Files (x86)");
+    EXPECT_FALSE(SubfolderExistsNoCase(parent.Path(), L"Program Files"));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST(SubfolderExistsNoCase, ReportsAFailingListingAndAnswersFalse) {
+    testing_support::MessageRecorder messages;
+    TempFolder parent;
+    EXPECT_FALSE(SubfolderExistsNoCase(parent / L"missing\\", L"Program Files"));
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::wstring>{platform::Lines(
+                  {L"Error encountered during Events Folder check.", L"Error Number: 3",
+                   L"Error Description: " + platform::DescribeError(ERROR_PATH_NOT_FOUND)})});
+}

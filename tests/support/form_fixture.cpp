@@ -1,0 +1,31 @@
+#include "support/form_fixture.h"
+
+#include <cstdlib>
+
+#include "platform/shell.h"
+#include "platform/text.h"
+
+namespace testing_support {
+
+void FormTest::Start(const std::wstring& documentsFolder) {
+    // The earlier window and lookups go first: replacements are undone in the order made.
+    form.reset();
+    folders.reset();
+    folders = std::make_unique<SpecialFolders>(std::map<int, std::wstring>{
+        {platform::kDocumentsFolder, documentsFolder},
+        {platform::kDesktopFolder, L"C:\\users\\Public\\Desktop"},
+        {platform::kCommonDesktopFolder, L"C:\\users\\Public\\Desktop"},
+    });
+    form = std::make_unique<frmUpgrade>();
+    form->Load();
+}
+
+std::wstring RemovableDriveFolder() {
+    const char* drives = std::getenv("BREVLO_TEST_DRIVES");
+    std::wstring path = L"Z:" + platform::FromUtf8(drives ? drives : "") + L"/removable/";
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path;
+}
+
+}  // namespace testing_support

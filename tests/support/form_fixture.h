@@ -1,0 +1,32 @@
+// The real window, started as the program starts it, with the seams in place.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/seams.h"
+#include "support/temp_folder.h"
+#include "window/frmUpgrade.h"
+
+namespace testing_support {
+
+class FormTest : public testing::Test {
+protected:
+    // Starts the window with the shell reporting this documents folder (no trailing "\").
+    void Start(const std::wstring& documentsFolder);
+    void Start() { Start(WithoutSlash(documents.Path())); }
+
+    static std::wstring WithoutSlash(const std::wstring& folder) { return folder.substr(0, folder.size() - 1); }
+
+    TempFolder documents;
+    MessageRecorder messages;
+    std::unique_ptr<SpecialFolders> folders;
+    std::unique_ptr<frmUpgrade> form;
+};
+
+// The host folder behind the test drive R:, as a Windows path ending in "\".
+std::wstring RemovableDriveFolder();
+
+}  // namespace testing_support

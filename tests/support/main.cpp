@@ -1,0 +1,15 @@
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+
+int wmain(int argc, wchar_t** argv) {
+    // Plain "\n" line ends: ctest reads the test names this program lists.
+    _setmode(_fileno(stdout), _O_BINARY);
+    platform::ProcessSetup process;
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,20 @@
+#include "support/seams.h"
+
+namespace testing_support {
+
+MessageRecorder::MessageRecorder()
+    : replacement_(platform::MessageBoxSeam().Replace([this](const std::wstring& text) {
+          if (onMessage) onMessage(text);
+          messages_.push_back(text);
+      })) {}
+
+SpecialFolders::SpecialFolders(std::map<int, std::wstring> folders)
+    : folders_(std::move(folders)), replacement_(platform::SpecialFolderSeam().Replace([this](int id) {
+          const auto found = folders_.find(id);
+          return found == folders_.end() ? std::wstring() : found->second;
+      })) {}
+
+FixedDate::FixedDate(platform::Date date)
+    : replacement_(platform::ClockSeam().Replace([date] { return date; })) {}
+
+}  // namespace testing_support

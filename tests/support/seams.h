@@ -1,0 +1,46 @@
+// The seams tests replace: message box, clock and special folders.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/shell.h"
+
+namespace testing_support {
+
+// Records every message instead of showing it.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    const std::vector<std::wstring>& Messages() const { return messages_; }
+    void Clear() { messages_.clear(); }
+    // Called with each message as it is shown, before it is recorded.
+    std::function<void(const std::wstring&)> onMessage;
+
+private:
+    std::vector<std::wstring> messages_;
+    platform::Seam<void(const std::wstring&)>::Replacement replacement_;
+};
+
+// Special folders the shell "reports"; ids not given report nothing.
+class SpecialFolders {
+public:
+    explicit SpecialFolders(std::map<int, std::wstring> folders);
+
+private:
+    std::map<int, std::wstring> folders_;
+    platform::Seam<std::wstring(int)>::Replacement replacement_;
+};
+
+class FixedDate {
+public:
+    explicit FixedDate(platform::Date date);
+
+private:
+    platform::Seam<platform::Date()>::Replacement replacement_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,83 @@
+#include "support/temp_folder.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "platform/handles.h"
+
+namespace testing_support {
+namespace {
+
+void MakeFolders(const std::wstring& path) {
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(path.c_str(), nullptr);
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    static int serial = 0;
+    path_ = std::wstring(temp) + L"brevlo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++serial) + L"\\";
+    RemoveTree(path_);
+    MakeFolders(path_.substr(0, path_.size() - 1));
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+void TempFolder::Write(const std::wstring& name, const std::string& content) const {
+    const std::wstring full = path_ + name;
+    const size_t slash = full.find_last_of(L'\\');
+    MakeFolders(full.substr(0, slash));
+    HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write a test file");
+    DWORD written = 0;
+    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::wstring TempFolder::MakeFolder(const std::wstring& name) const {
+    MakeFolders(path_ + name);
+    return path_ + name + L"\\";
+}
+
+std::string ReadContent(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string content;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) content.append(buffer, read);
+    CloseHandle(file);
+    return content;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void SetAttributes(const std::wstring& path, unsigned attributes) { SetFileAttributesW(path.c_str(), attributes); }
+
+void RemoveTree(const std::wstring& path) {
+    std::wstring folder = path;
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    if (!Exists(folder)) return;
+    WIN32_FIND_DATAW found;
+    platform::FindHandle find = platform::OpenFind(folder + L"\\*", found);
+    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found)) {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring child = folder + L"\\" + name;
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveTree(child);
+        else
+            DeleteFileW(child.c_str());
+    }
+    find.reset();
+    RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace testing_support

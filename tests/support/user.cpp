@@ -1,0 +1,56 @@
+#include "support/user.h"
+
+namespace testing_support {
+namespace {
+
+LPARAM ItemCentre(HWND list, int index) {
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    return MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+}
+
+}  // namespace
+
+void ClickListItem(HWND list, int index) {
+    SendMessageW(list, LB_SETTOPINDEX, index, 0);
+    const LPARAM at = ItemCentre(list, index);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+}
+
+void DoubleClickListItem(HWND list, int index) {
+    ClickListItem(list, index);
+    const LPARAM at = ItemCentre(list, index);
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(list, WM_LBUTTONUP, 0, at);
+}
+
+void ChooseComboItem(HWND combo, int index) {
+    HWND parent = GetParent(combo);
+    const WPARAM id = GetDlgCtrlID(combo);
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_DROPDOWN), reinterpret_cast<LPARAM>(combo));
+    SendMessageW(combo, CB_SETCURSEL, index, 0);
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+void ChooseMenu(HWND form, int id) { SendMessageW(form, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+void PressKey(HWND form, HWND target, UINT key) {
+    SetFocus(target);
+    MSG message{target, WM_KEYDOWN, key, 1, GetMessageTime(), {}};
+    if (!IsDialogMessageW(form, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+int IndexOf(const std::vector<std::wstring>& items, const std::wstring& text) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const size_t first = items[i].find_first_not_of(L' ');
+        if (items[i] == text || (first != std::wstring::npos && items[i].substr(first) == text))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,24 @@
+// What a user does, sent to the real controls as the system would send it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A mouse click, or a double-click, on a list box item.
+void ClickListItem(HWND list, int index);
+void DoubleClickListItem(HWND list, int index);
+// Opens a drop-down list and picks an item from it.
+void ChooseComboItem(HWND combo, int index);
+// A click on a menu item of the window's menu bar.
+void ChooseMenu(HWND form, int id);
+// A key pressed while target has the focus, through the dialog manager as the message loop does.
+void PressKey(HWND form, HWND target, UINT key);
+
+// Index of the first item that reads text, indentation aside; -1 when none.
+int IndexOf(const std::vector<std::wstring>& items, const std::wstring& text);
+
+}  // namespace testing_support

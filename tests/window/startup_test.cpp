@@ -1,0 +1,131 @@
+#include <windows.h>
+
+#include <functional>
+
+#include "platform/application.h"
+#include "platform/text.h"
+#include "support/form_fixture.h"
+#include "support/user.h"
+#include "window/resource_ids.h"
+
+using testing_support::FormTest;
+
+namespace {
+
+const std::wstring kStartupMessage = platform::Lines(
+    {L"Please be sure that program that you're upgrading or downgrading has",
+     L"been shut down before you continue with the upgrade/downgrade process."});
+
+std::wstring AppFolderWithSlash() {
+    const std::wstring folder = platform::ApplicationFolder();
+    return folder.back() == L'\\' ? folder : folder + L"\\";
+}
+
+}  // namespace
+
+TEST_F(FormTest, StartupMessageComesBeforeTheWindowIsShown) {
+    bool windowShownAtMessage = true;
+    messages.onMessage = [&](const std::wstring&) { windowShownAtMessage = IsWindowVisible(form->Handle()) != FALSE; };
+    Start();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{kStartupMessage});
+    EXPECT_FALSE(windowShownAtMessage);
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+}
+
+TEST_F(FormTest, StartsInUpgradeModeOnTheDocumentsFolderFilteredByZup) {
+    documents.Write(L"Tool_X(1.2).zup");
+    documents.Write(L"Tool X.exe");
+    documents.MakeFolder(L"Sub");
+    Start();
+    const auto& state = form->state;
+    EXPECT_EQ(state.intDowngradeMode, 0);
+    EXPECT_EQ(state.intStep, 0);
+    EXPECT_EQ(state.strCurrentFolder, documents.Path());
+    EXPECT_EQ(state.strAppFolder, AppFolderWithSlash());
+    EXPECT_EQ(state.strDesktopFolder, L"C:\\users\\Public\\Desktop\\");
+    EXPECT_EQ(state.strCommonDesktopFolder, L"C:\\users\\Public\\Desktop\\");
+    EXPECT_EQ(form->Caption(), L"Qorvane Upgrade Manager");
+    EXPECT_EQ(form->lblHelp.Caption(), L"Upgrading - Step 1: Browse to and Select the Upgrade File, then click OK");
+    EXPECT_EQ(form->Dir1.Path(), WithoutSlash(documents.Path()));
+    EXPECT_EQ(form->FileList1.Pattern(), L"*.zup");
+    EXPECT_EQ(form->FileList1.Items(), std::vector<std::wstring>{L"Tool_X(1.2).zup"});
+    EXPECT_FALSE(form->mnuOptUpgrade.Enabled());
+    EXPECT_TRUE(form->mnuOptDowngrade.Enabled());
+    EXPECT_FALSE(form->picFileOpen.Visible());
+    EXPECT_FALSE(form->lbl[0].Visible());
+    EXPECT_FALSE(form->lbl[1].Visible());
+}
+
+TEST_F(FormTest, DesktopFieldsHoldJustABackslashWhenTheShellReportsNothing) {
+    folders = std::make_unique<testing_support::SpecialFolders>(
+        std::map<int, std::wstring>{{5, WithoutSlash(documents.Path())}});
+    form = std::make_unique<frmUpgrade>();
+    form->Load();
+    EXPECT_EQ(form->state.strDesktopFolder, L"\\");
+    EXPECT_EQ(form->state.strCommonDesktopFolder, L"\\");
+}
+
+TEST_F(FormTest, ListsStartInTheApplicationFolderWhenDocumentsCannotBeShown) {
+    struct Case {
+        const char* why;
+        std::wstring documentsFolder;
+    } cases[] = {
+        {"the shell reports no documents folder", L""},
+        {"the documents folder does not exist", documents / L"missing"},
+        {"the documents folder is on a network share", L"\\\\server\\share\\Documents"},
+        {"the documents folder is on an unavailable drive", L"Q:\\Documents"},
+    };
+    for (const Case& c : cases) {
+        messages.Clear();
+        Start(c.documentsFolder);
+        EXPECT_EQ(form->state.strCurrentFolder, AppFolderWithSlash()) << c.why;
+        EXPECT_EQ(form->Dir1.Path(), platform::ApplicationFolder()) << c.why;
+        EXPECT_TRUE(form->Loaded()) << c.why;
+        EXPECT_EQ(messages.Messages().front(), kStartupMessage) << c.why;
+    }
+}
+
+TEST_F(FormTest, DocumentsOnAnotherDriveThanTheFirstShownStillOpen) {
+    SetCurrentDirectoryW(L"Z:\\");  // the drive list starts on Z:, the documents are on C:
+    documents.Write(L"Tool_X.zup");
+    Start();
+    EXPECT_EQ(form->Drive1.Drive(), L"C:");
+    EXPECT_EQ(form->Dir1.Path(), WithoutSlash(documents.Path()));
+    EXPECT_EQ(form->state.strCurrentFolder, documents.Path());
+    EXPECT_EQ(form->FileList1.Items(), std::vector<std::wstring>{L"Tool_X.zup"});
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{kStartupMessage});
+}
+
+TEST_F(FormTest, EveryWayOutUnloadsTheWindow) {
+    struct Case {
+        const char* how;
+        std::function<void(frmUpgrade&)> act;
+    } cases[] = {
+        {"Cancel/Exit", [](frmUpgrade& f) { f.cmdCancel.Click(); }},
+        {"Cancel in the panel",
+         [](frmUpgrade& f) {
+             f.picFileOpen.SetVisible(true);
+             f.cmdOpenCancel.Click();
+         }},
+        {"closing the window", [](frmUpgrade& f) { SendMessageW(f.Handle(), WM_CLOSE, 0, 0); }},
+        {"Esc", [](frmUpgrade& f) { testing_support::PressKey(f.Handle(), f.Child(ID_DIR1), VK_ESCAPE); }},
+    };
+    for (const Case& c : cases) {
+        Start();
+        c.act(*form);
+        EXPECT_FALSE(form->Loaded()) << c.how;
+        MSG quit;
+        EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << c.how << " ends the program";
+    }
+}
+
+TEST_F(FormTest, TabOrderFollowsTheLayout) {
+    Start();
+    HWND window = form->Handle();
+    const int expected[] = {ID_DRIVE1, ID_DIR1, ID_FILELIST1, ID_CMD_CANCEL, ID_DRIVE1};
+    HWND at = form->Child(ID_DRIVE1);
+    for (size_t i = 1; i < std::size(expected); ++i) {
+        at = GetNextDlgTabItem(window, at, FALSE);
+        EXPECT_EQ(GetDlgCtrlID(at), expected[i]) << "after control " << expected[i - 1];
+    }
+}
