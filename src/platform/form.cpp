@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -163,6 +164,25 @@ struct Form::Impl {
         }
     }
 
+    // The outer size given, grown where its client area would cut off a control: a frame and
+    // menu bar taller than the layout allowed for must not hide the bottom row of buttons.
+    SIZE OuterSize() const {
+        const int kMargin = 120;
+        RECT outer, client;
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        int right = 0, bottom = 0;
+        for (const ControlSpec& c : controls)
+            if (!c.parent) {
+                right = std::max(right, c.rect.left + c.rect.width);
+                bottom = std::max(bottom, c.rect.top + c.rect.height);
+            }
+        const int frameWidth = (outer.right - outer.left) - client.right;
+        const int frameHeight = (outer.bottom - outer.top) - client.bottom;
+        return {std::max(TwipsToPixels(spec.widthTwips, dpi), TwipsToPixels(right + kMargin, dpi) + frameWidth),
+                std::max(TwipsToPixels(spec.heightTwips, dpi), TwipsToPixels(bottom + kMargin, dpi) + frameHeight)};
+    }
+
     void ReportUnhandled(const std::wstring& text) {
         ShowMessage(text);
         if (IsWindow(window)) DestroyWindow(window);
@@ -207,12 +227,11 @@ void Form::SetCaption(const std::wstring& caption) { SetWindowTextW(impl_->windo
 
 void Form::Show() {
     HWND window = impl_->window;
-    const int dpi = impl_->dpi;
-    const int width = TwipsToPixels(impl_->spec.widthTwips, dpi), height = TwipsToPixels(impl_->spec.heightTwips, dpi);
+    const SIZE size = impl_->OuterSize();
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    SetWindowPos(window, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER);
+    SetWindowPos(window, nullptr, work.left + (work.right - work.left - size.cx) / 2,
+                 work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy, SWP_NOZORDER);
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetMessageOwner(window);
@@ -262,6 +281,8 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const SIZE size = impl_->OuterSize();
+        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     case WM_CLOSE:

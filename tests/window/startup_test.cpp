@@ -129,3 +129,18 @@ TEST_F(FormTest, TabOrderFollowsTheLayout) {
         EXPECT_EQ(GetDlgCtrlID(at), expected[i]) << "after control " << expected[i - 1];
     }
 }
+
+// The outer size alone would leave "Cancel/Exit" below the client area once caption and menu
+// bar take their height.
+TEST_F(FormTest, EveryControlLiesInsideTheClientArea) {
+    Start();
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    for (int id : {ID_LBL_HELP, ID_DRIVE1, ID_DIR1, ID_FILELIST1, ID_LBL0, ID_LBL1, ID_CMD_CANCEL, ID_PIC_FILEOPEN}) {
+        RECT r;
+        GetWindowRect(form->Child(id), &r);
+        MapWindowPoints(nullptr, form->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_LE(r.right, client.right) << "control " << id;
+        EXPECT_LE(id == ID_DRIVE1 ? r.top : r.bottom, client.bottom) << "control " << id;
+    }
+}
