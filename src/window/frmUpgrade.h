@@ -72,4 +72,8 @@ protected:
 
 private:
     void OpenInLists(const std::wstring& folder);
+    void SelectForUpgrade();
+    void SelectForDowngrade();
+    void AdvanceToProgramFile();
+    std::wstring FailureReport(int progress) const;
 };

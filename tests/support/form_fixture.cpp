@@ -4,6 +4,8 @@
 
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "support/user.h"
+#include "window/resource_ids.h"
 
 namespace testing_support {
 
@@ -18,6 +20,13 @@ void FormTest::Start(const std::wstring& documentsFolder) {
     });
     form = std::make_unique<frmUpgrade>();
     form->Load();
+}
+
+bool FormTest::ClickFile(const std::wstring& name) {
+    const int index = IndexOf(form->FileList1.Items(), name);
+    if (index < 0) return false;
+    ClickListItem(form->Child(ID_FILELIST1), index);
+    return true;
 }
 
 std::wstring RemovableDriveFolder() {

@@ -18,6 +18,9 @@ protected:
     void Start(const std::wstring& documentsFolder);
     void Start() { Start(WithoutSlash(documents.Path())); }
 
+    // A user's click on a file of the file list; false when the list does not show it.
+    bool ClickFile(const std::wstring& name);
+
     static std::wstring WithoutSlash(const std::wstring& folder) { return folder.substr(0, folder.size() - 1); }
 
     TempFolder documents;

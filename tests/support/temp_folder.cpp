@@ -27,6 +27,12 @@ TempFolder::TempFolder() {
     MakeFolders(path_.substr(0, path_.size() - 1));
 }
 
+TempFolder::TempFolder(const std::wstring& exactPath)
+    : path_(exactPath.back() == L'\\' ? exactPath : exactPath + L"\\") {
+    RemoveTree(path_);
+    MakeFolders(path_.substr(0, path_.size() - 1));
+}
+
 TempFolder::~TempFolder() { RemoveTree(path_); }
 
 void TempFolder::Write(const std::wstring& name, const std::string& content) const {

@@ -8,6 +8,8 @@ namespace testing_support {
 class TempFolder {
 public:
     TempFolder();
+    // A folder at an exact place (such as one under C:\Program Files), made now and removed afterwards.
+    explicit TempFolder(const std::wstring& exactPath);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
