@@ -75,6 +75,16 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) ThrowLastError(L"Copy", from);
 }
 
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to) {
+    CopyFileReplacing(from, to);
+    FileHandle copy(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (copy.get() == INVALID_HANDLE_VALUE) {
+        copy.release();
+        ThrowLastError(L"Open copy", to);
+    }
+    if (!FlushFileBuffers(copy.get())) ThrowLastError(L"Flush copy", to);
+}
+
 void DeleteOneFile(const std::wstring& path) {
     if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
 }

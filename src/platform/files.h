@@ -43,6 +43,8 @@ void ResetAttributes(const std::wstring& path);
 void RenameFile(const std::wstring& from, const std::wstring& to);
 // Writes the target, replacing it.
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
+// Writes the target, replacing it, and waits until the copy is on the disk.
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to);
 void DeleteOneFile(const std::wstring& path);
 
 }  // namespace platform

@@ -16,6 +16,11 @@ using FindHandle = std::unique_ptr<void, FindCloser>;
 // Opens a listing; null when nothing matches, a failure otherwise.
 FindHandle OpenFind(const std::wstring& pattern, WIN32_FIND_DATAW& found);
 
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using FileHandle = std::unique_ptr<void, HandleCloser>;
+
 struct GdiDeleter {
     void operator()(HGDIOBJ object) const { DeleteObject(object); }
 };

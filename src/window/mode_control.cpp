@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "apply/upgrade.h"
 #include "platform/message_box.h"
 #include "platform/recovery.h"
 #include "platform/text.h"
@@ -41,7 +42,18 @@ void frmUpgrade::cmdOpenOK_Click() {
     WithRecovery(
         [&] {
             lbl[state.intStep].SetVisible(true);
-            if (state.intDowngradeMode == 0 && state.intStep == 0) AdvanceToProgramFile();
+            if (state.intDowngradeMode != 0) {
+                apply::Downgrade(state);
+                ShowMessage(L"Downgrade Successful.");
+                Unload();
+            } else if (state.intStep == 1) {
+                apply::Upgrade(state, intProgress);
+                ShowMessage(L"Upgrade Successful.");
+                state.intStep = 0;
+                Unload();
+            } else {
+                AdvanceToProgramFile();
+            }
         },
         [&](const Failure&) { ShowMessage(FailureReport(intProgress)); });
 }

@@ -1,0 +1,20 @@
+// The two jobs behind "OK": file operations only, no UI. A failure throws platform::Failure
+// after the program has been put back under its name; progress tells how far the job got.
+#pragma once
+
+#include <cstdint>
+
+#include "state/modUpgrade.h"
+
+namespace apply {
+
+// The executable becomes the single backup, base name + "_old.exe", and the upgrade file takes
+// its name. Sets strProgramFile to base name + ".exe" first. Progress: 0 old backup, 1 program
+// attributes, 2 backup rename, 3 upgrade put in place, 4 done.
+void Upgrade(modUpgrade::AppState& state, std::int16_t& progress);
+
+// The executable is set aside as base name + today's "mm.dd.yy" + ".exe" and the backup takes
+// the clicked name.
+void Downgrade(const modUpgrade::AppState& state);
+
+}  // namespace apply
