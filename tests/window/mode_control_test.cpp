@@ -120,3 +120,98 @@ TEST_F(ModeTest, ReturnToListHidesThePanelAndChangesOnlyTheCaption) {
     EXPECT_EQ(form->state.intStep, before.intStep);
     EXPECT_TRUE(form->Loaded());
 }
+
+namespace {
+
+std::wstring Report(int step, const std::wstring& program, const std::wstring& upgrade) {
+    return platform::Lines({L"Unable to upgrade file. Make sure the file is not write protected.",
+                            L"Contact us if you continue to have problems upgrading the software.",
+                            L"Process failed at Step " + std::to_wstring(step), program, upgrade});
+}
+
+class ApplyFromWindowTest : public ModeTest {
+protected:
+    void SetUp() override {
+        programFolder.Write(L"Tool X.exe", "old build");
+        documents.Write(L"Tool_X(1.2).zup", "new build");
+    }
+    // Through the window: the upgrade file, "OK", the program file, and back to the caller for "OK".
+    void ChooseBoth(const wchar_t* programFile = L"Tool X.exe") {
+        Start();
+        ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
+        form->cmdOpenOK.Click();
+        ASSERT_EQ(form->state.intStep, 1);
+        ASSERT_TRUE(ClickFile(programFile));
+        ASSERT_TRUE(form->picFileOpen.Visible());
+        messages.Clear();
+    }
+    void ChooseForDowngrade(const wchar_t* programFile) {
+        Start();
+        Menu(ID_MNU_OPT_DOWNGRADE);
+        form->Dir1.SetPath(programFolder.Path());
+        messages.Clear();
+        ASSERT_TRUE(ClickFile(programFile));
+    }
+
+    TempFolder programFolder{L"C:\\Program Files\\Tool X"};
+    testing_support::FixedDate date{{2010, 1, 23}};
+};
+
+}  // namespace
+
+TEST_F(ApplyFromWindowTest, AnUpgradeEndsTheProgramWithTheFilesInPlace) {
+    ChooseBoth();
+    form->cmdOpenOK.Click();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
+    EXPECT_FALSE(form->Loaded());
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), "old build");
+}
+
+TEST_F(ApplyFromWindowTest, TheUpgradeWorksOnTheBaseNameNotTheClickedName) {
+    programFolder.Write(L"Tool X.exe.exe", "clicked");
+    ChooseBoth(L"Tool X.exe.exe");
+    form->cmdOpenOK.Click();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe.exe"), "clicked");
+}
+
+TEST_F(ApplyFromWindowTest, AFailedUpgradeReportsItsStepAndKeepsTheWindow) {
+    ChooseBoth();
+    DeleteFileW((documents / L"Tool_X(1.2).zup").c_str());
+    form->cmdOpenOK.Click();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(3, programFolder / L"Tool X.exe",
+                                                                    documents / L"Tool_X(1.2).zup")});
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_TRUE(form->picFileOpen.Visible());
+    EXPECT_EQ(form->state.intStep, 1);
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
+}
+
+TEST_F(ApplyFromWindowTest, ADowngradeRestoresTheBackupAndASecondOneIsRefused) {
+    programFolder.Write(L"Tool X_old.exe", "older build");
+    ChooseForDowngrade(L"Tool X.exe");
+    form->cmdOpenOK.Click();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Downgrade Successful."});
+    EXPECT_FALSE(form->Loaded());
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "older build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X01.23.10.exe"), "old build");
+    EXPECT_FALSE(testing_support::Exists(programFolder / L"Tool X_old.exe"));
+
+    ChooseForDowngrade(L"Tool X.exe");
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::wstring>{L"Backup copy of the program does not exist. Downgrade not possible."});
+    EXPECT_FALSE(form->picFileOpen.Visible());
+}
+
+TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged) {
+    programFolder.Write(L"Tool X_old.exe", "older build");
+    ChooseForDowngrade(L"Tool X.exe");
+    DeleteFileW((programFolder / L"Tool X_old.exe").c_str());
+    form->cmdOpenOK.Click();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(0, programFolder / L"Tool X.exe", L"")});
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
+    EXPECT_FALSE(testing_support::Exists(programFolder / L"Tool X01.23.10.exe"));
+}
