@@ -77,11 +77,8 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
 
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to) {
     CopyFileReplacing(from, to);
-    FileHandle copy(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (copy.get() == INVALID_HANDLE_VALUE) {
-        copy.release();
-        ThrowLastError(L"Open copy", to);
-    }
+    FileHandle copy = OwnFile(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy) ThrowLastError(L"Open copy", to);
     if (!FlushFileBuffers(copy.get())) ThrowLastError(L"Flush copy", to);
 }
 

@@ -20,6 +20,8 @@ struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 using FileHandle = std::unique_ptr<void, HandleCloser>;
+// CreateFileW answers INVALID_HANDLE_VALUE, not null, when it fails: the owner holds null then.
+inline FileHandle OwnFile(HANDLE file) { return FileHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
 
 struct GdiDeleter {
     void operator()(HGDIOBJ object) const { DeleteObject(object); }

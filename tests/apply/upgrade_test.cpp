@@ -45,8 +45,7 @@ protected:
 
 // Holds a file open the way a running program holds its executable: no one may rename it.
 platform::FileHandle HoldOpen(const std::wstring& path) {
-    return platform::FileHandle(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return platform::OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ TEST_F(UpgradeTest, AFolderWithTheBackupsNameStopsTheRenameAtStepTwo) {
 
 TEST_F(UpgradeTest, AProgramStillRunningStopsTheRenameAtStepTwo) {
     platform::FileHandle held = HoldOpen(program / L"B.exe");
-    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(held);
     EXPECT_EQ(Run(), 2);
     held.reset();
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
@@ -173,7 +172,7 @@ TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
 // When the backup cannot take the program's name, the program goes back under it.
 TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesTheProgramInPlace) {
     platform::FileHandle held = HoldOpen(program / L"Tool X_old.exe");
-    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(held);
     EXPECT_FALSE(Run());
     held.reset();
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");

@@ -6,35 +6,28 @@
 #include <cstdio>
 #include <string>
 
+#include "e2e/remote.h"
+
 namespace {
 
-const wchar_t kFormClass[] = L"BrevloUpgradeForm";
-
-// Polls until found or about 60 s have passed: a first start of Wine can be slow.
-template <class Find>
-HWND WaitFor(Find find) {
-    for (int i = 0; i < 600; ++i) {
-        if (HWND found = find()) return found;
-        Sleep(100);
-    }
-    return nullptr;
-}
-
-HWND FindMessageBox() {
-    return FindWindowW(L"#32770", L"Brevlo Upgrade Manager");
+DWORD ProgramProcess() {
+    // The first window of the utility's class tells which process is the utility.
+    HWND form = nullptr;
+    for (int i = 0; i < 600 && !form; ++i, Sleep(100)) form = FindWindowW(L"BrevloUpgradeForm", nullptr);
+    DWORD process = 0;
+    if (form) GetWindowThreadProcessId(form, &process);
+    return process;
 }
 
 int AnswerStartup() {
-    HWND box = WaitFor(FindMessageBox);
+    const DWORD process = ProgramProcess();
+    HWND box = process ? remote::WaitForMessageBox(process) : nullptr;
     if (!box) {
         std::fprintf(stderr, "no start-up message appeared\n");
         return 1;
     }
-    SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-    HWND form = WaitFor([] {
-        HWND window = FindWindowW(kFormClass, nullptr);
-        return window && IsWindowVisible(window) ? window : nullptr;
-    });
+    remote::AnswerMessageBox(box);
+    HWND form = remote::WaitForForm(process);
     if (!form) {
         std::fprintf(stderr, "the main window did not appear\n");
         return 1;
@@ -46,7 +39,7 @@ int AnswerStartup() {
 }
 
 int Close() {
-    HWND form = FindWindowW(kFormClass, nullptr);
+    HWND form = FindWindowW(L"BrevloUpgradeForm", nullptr);
     if (!form) return 1;
     PostMessageW(form, WM_CLOSE, 0, 0);
     return 0;

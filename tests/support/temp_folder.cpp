@@ -37,13 +37,16 @@ TempFolder::~TempFolder() { RemoveTree(path_); }
 
 void TempFolder::Write(const std::wstring& name, const std::string& content) const {
     const std::wstring full = path_ + name;
-    const size_t slash = full.find_last_of(L'\\');
-    MakeFolders(full.substr(0, slash));
-    HANDLE file = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write a test file");
+    MakeFolders(full.substr(0, full.find_last_of(L'\\')));
+    WriteContent(full, content);
+}
+
+void WriteContent(const std::wstring& path, const std::string& content) {
+    platform::FileHandle file = platform::OwnFile(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw std::runtime_error("cannot write a test file");
     DWORD written = 0;
-    WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
 }
 
 std::wstring TempFolder::MakeFolder(const std::wstring& name) const {
@@ -52,13 +55,13 @@ std::wstring TempFolder::MakeFolder(const std::wstring& name) const {
 }
 
 std::string ReadContent(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    platform::FileHandle file = platform::OwnFile(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return "<missing>";
     std::string content;
     char buffer[65536];
     DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read) content.append(buffer, read);
-    CloseHandle(file);
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) content.append(buffer, read);
     return content;
 }
 

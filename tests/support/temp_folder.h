@@ -26,6 +26,7 @@ private:
     std::wstring path_;
 };
 
+void WriteContent(const std::wstring& path, const std::string& content);
 std::string ReadContent(const std::wstring& path);
 bool Exists(const std::wstring& path);
 void SetAttributes(const std::wstring& path, unsigned attributes);

@@ -1,0 +1,121 @@
+// The real program, started under Wine and driven from this process through its windows only.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/remote.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+#include "support/temp_folder.h"
+#include "window/resource_ids.h"
+
+using testing_support::ReadContent;
+using testing_support::TempFolder;
+
+namespace {
+
+std::wstring ProgramPath() {
+    std::wstring path = platform::FromUtf8(BREVLO_EXE_PATH);
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    return path[0] == L'\\' ? L"Z:" + path : path;  // a host path, seen through Wine's Z: drive
+}
+
+std::wstring DocumentsFolder() {
+    wchar_t path[MAX_PATH];
+    SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path);
+    return std::wstring(path) + L"\\";
+}
+
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override {
+        programFolder.Write(L"Brevlo E2E Tool.exe", "version 1");
+        // The upgrade file lies in the documents folder itself, where the program opens.
+        upgradeFile = DocumentsFolder() + L"Brevlo_E2E_Tool(2.0).zup";
+        testing_support::WriteContent(upgradeFile, "version 2");
+    }
+    void TearDown() override {
+        if (process.hProcess) {
+            TerminateProcess(process.hProcess, 1);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        DeleteFileW(upgradeFile.c_str());
+    }
+
+    // Starts the program and answers its start-up message; the main window.
+    HWND Start() {
+        std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        EXPECT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process))
+            << platform::ToUtf8(commandLine);
+        HWND box = remote::WaitForMessageBox(process.dwProcessId);
+        EXPECT_NE(box, nullptr) << "no start-up message";
+        if (!box) return nullptr;
+        EXPECT_EQ(remote::MessageText(box),
+                  L"Please be sure that program that you're upgrading or downgrading has\r\n"
+                  L"been shut down before you continue with the upgrade/downgrade process.");
+        remote::AnswerMessageBox(box);
+        return remote::WaitForForm(process.dwProcessId);
+    }
+
+    // Answers the message that ends the run and waits for the program to end.
+    void ExpectEndsWith(const std::wstring& message) {
+        HWND box = remote::WaitForMessageBox(process.dwProcessId);
+        ASSERT_NE(box, nullptr) << "no message after OK";
+        EXPECT_EQ(remote::MessageText(box), message);
+        remote::AnswerMessageBox(box);
+        ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        process = {};
+    }
+
+    void Choose(HWND form, const wchar_t* file) {
+        HWND files = GetDlgItem(form, ID_FILELIST1);
+        const int index = remote::WaitForItem(files, file);
+        ASSERT_GE(index, 0) << platform::ToUtf8(file) << " is not listed";
+        remote::Click(files, index);
+    }
+
+    void PressOk(HWND form) { remote::Press(GetDlgItem(GetDlgItem(form, ID_PIC_FILEOPEN), ID_CMD_OPENOK)); }
+
+    TempFolder programFolder{L"C:\\Program Files\\Brevlo E2E Tool"};
+    std::wstring upgradeFile;
+    PROCESS_INFORMATION process{};
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, AnUpgradeAndThenADowngrade) {
+    HWND form = Start();
+    ASSERT_NE(form, nullptr);
+    Choose(form, L"Brevlo_E2E_Tool(2.0).zup");
+    PressOk(form);
+    Choose(form, L"Brevlo E2E Tool.exe");
+    PressOk(form);
+    ExpectEndsWith(L"Upgrade Successful.");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), "version 2");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
+
+    form = Start();
+    ASSERT_NE(form, nullptr);
+    remote::ChooseMenu(form, ID_MNU_OPT_DOWNGRADE);
+    HWND folders = GetDlgItem(form, ID_DIR1);
+    const int toolFolder = remote::WaitForItem(folders, L"Brevlo E2E Tool");
+    ASSERT_GE(toolFolder, 0);
+    remote::DoubleClick(folders, toolFolder);
+    Choose(form, L"Brevlo E2E Tool.exe");
+    PressOk(form);
+    ExpectEndsWith(L"Downgrade Successful.");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), "version 1");
+    EXPECT_EQ(ReadContent(programFolder / (L"Brevlo E2E Tool" + platform::TodayMmDdYy() + L".exe")), "version 2");
+    EXPECT_FALSE(testing_support::Exists(programFolder / L"Brevlo E2E Tool_old.exe"));
+}

@@ -1,0 +1,98 @@
+#include "e2e/remote.h"
+
+namespace remote {
+namespace {
+
+template <class Find>
+HWND Poll(Find find) {
+    for (int i = 0; i < 600; ++i) {
+        if (HWND found = find()) return found;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+struct Search {
+    DWORD processId;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<Search*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64];
+    if (owner == search->processId && IsWindowVisible(window) && GetClassNameW(window, name, 64) &&
+        std::wstring(name) == search->className) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindVisible(DWORD processId, const wchar_t* className) {
+    Search search{processId, className, nullptr};
+    EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void Notify(HWND list, int index, WORD code) {
+    SendMessageW(list, LB_SETCURSEL, index, 0);
+    PostMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), code), reinterpret_cast<LPARAM>(list));
+}
+
+}  // namespace
+
+HWND WaitForForm(DWORD processId) {
+    return Poll([&] { return FindVisible(processId, L"BrevloUpgradeForm"); });
+}
+
+HWND WaitForMessageBox(DWORD processId) {
+    return Poll([&] { return FindVisible(processId, L"#32770"); });
+}
+
+std::wstring MessageText(HWND box) {
+    // The text of a message box is its static control 0xFFFF.
+    wchar_t text[2048] = L"";
+    GetDlgItemTextW(box, 0xFFFF, text, 2048);
+    return text;
+}
+
+void Press(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void AnswerMessageBox(HWND box) {
+    Press(GetDlgItem(box, IDOK));
+    Poll([&] { return IsWindow(box) ? nullptr : box; });
+}
+
+std::vector<std::wstring> ListItems(HWND list) {
+    std::vector<std::wstring> items;
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1, L'\0');
+        text.resize(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data())));
+        items.push_back(text);
+    }
+    return items;
+}
+
+int WaitForItem(HWND list, const std::wstring& text) {
+    for (int i = 0; i < 600; ++i) {
+        const auto items = ListItems(list);
+        for (size_t at = 0; at < items.size(); ++at) {
+            const size_t first = items[at].find_first_not_of(L' ');
+            if (first != std::wstring::npos && items[at].substr(first) == text) return static_cast<int>(at);
+        }
+        Sleep(100);
+    }
+    return -1;
+}
+
+void Click(HWND list, int index) { Notify(list, index, LBN_SELCHANGE); }
+
+void DoubleClick(HWND list, int index) { Notify(list, index, LBN_DBLCLK); }
+
+void ChooseMenu(HWND form, int id) { PostMessageW(form, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+}  // namespace remote

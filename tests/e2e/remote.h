@@ -1,0 +1,28 @@
+// Reaching the running utility from another process, through its windows only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace remote {
+
+// Polls until found, for about a minute: a first start under Wine can be slow.
+HWND WaitForForm(DWORD processId);
+// The next message box the process shows; null when none appears.
+HWND WaitForMessageBox(DWORD processId);
+std::wstring MessageText(HWND box);
+// Presses a button without waiting for what it sets off (a handler may show a modal box).
+void Press(HWND button);
+void AnswerMessageBox(HWND box);
+
+std::vector<std::wstring> ListItems(HWND list);
+// Waits until the list shows an item reading text (indentation aside); its index, or -1.
+int WaitForItem(HWND list, const std::wstring& text);
+// Selects an item and tells the window, as a user's click (or double-click) does.
+void Click(HWND list, int index);
+void DoubleClick(HWND list, int index);
+void ChooseMenu(HWND form, int id);
+
+}  // namespace remote
