@@ -1,7 +1,11 @@
 #include "platform/shell.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
+
+#include "platform/failure.h"
+#include "platform/handles.h"
 
 namespace platform {
 namespace {
@@ -12,6 +16,29 @@ std::wstring ShellFolderPath(int id) {
     return path;
 }
 
+void ShellExecuteQuietly(HWND owner, const std::wstring& operation, const std::wstring& file) {
+    SHELLEXECUTEINFOW execute{};
+    execute.cbSize = sizeof execute;
+    // Without FLAG_NO_UI the shell may stop on a dialog of its own ("no program is associated").
+    execute.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    execute.hwnd = owner;
+    execute.lpVerb = operation.c_str();
+    execute.lpFile = file.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&execute)) ThrowLastError(L"Open", file);
+}
+
+bool IsAbsolute(const std::wstring& folder) {
+    return (folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\') || folder.rfind(L"\\\\", 0) == 0;
+}
+
+std::wstring Normalised(const std::wstring& path) {
+    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
+    if (full.empty()) ThrowLastError(L"Create shortcut", path);
+    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+    return full;
+}
+
 }  // namespace
 
 Seam<std::wstring(int)>& SpecialFolderSeam() {
@@ -20,5 +47,44 @@ Seam<std::wstring(int)>& SpecialFolderSeam() {
 }
 
 std::wstring SpecialFolderPath(int id) { return SpecialFolderSeam()(id); }
+
+Seam<void(HWND__*, const std::wstring&, const std::wstring&)>& ShellLaunchSeam() {
+    static Seam<void(HWND__*, const std::wstring&, const std::wstring&)> seam(ShellExecuteQuietly);
+    return seam;
+}
+
+void ShellLaunch(HWND__* owner, const std::wstring& operation, const std::wstring& file) {
+    ShellLaunchSeam()(owner, operation, file);
+}
+
+void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, const std::wstring& linkPath,
+                      const std::wstring& linkArgs) {
+    // Relative folders are placed the way setup toolkits placed them: from the Programs menu.
+    std::wstring where = folder;
+    if (!IsAbsolute(folder)) {
+        const std::wstring programs = SpecialFolderPath(kProgramsFolder);
+        if (programs.empty()) ThrowError(ERROR_PATH_NOT_FOUND, L"Create shortcut", folder);
+        where = Normalised(programs + L"\\" + folder);
+    }
+    const DWORD attributes = GetFileAttributesW(where.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"Create shortcut", where);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"Create shortcut", where);
+    if (where.back() != L'\\') where += L'\\';
+    const std::wstring file = where + linkName + L".lnk";
+
+    const auto check = [&](HRESULT result) {
+        if (FAILED(result)) ThrowResult(result, L"Create shortcut", file);
+    };
+    IShellLinkW* rawLink = nullptr;
+    check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                           reinterpret_cast<void**>(&rawLink)));
+    ComPtr<IShellLinkW> link(rawLink);
+    check(link->SetPath(linkPath.c_str()));
+    check(link->SetArguments(linkArgs.c_str()));
+    IPersistFile* rawFile = nullptr;
+    check(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile)));
+    ComPtr<IPersistFile> persist(rawFile);
+    check(persist->Save(file.c_str(), TRUE));
+}
 
 }  // namespace platform

@@ -13,11 +13,11 @@ void FormTest::Start(const std::wstring& documentsFolder) {
     // The earlier window and lookups go first: replacements are undone in the order made.
     form.reset();
     folders.reset();
-    folders = std::make_unique<SpecialFolders>(std::map<int, std::wstring>{
-        {platform::kDocumentsFolder, documentsFolder},
-        {platform::kDesktopFolder, L"C:\\users\\Public\\Desktop"},
-        {platform::kCommonDesktopFolder, L"C:\\users\\Public\\Desktop"},
-    });
+    std::map<int, std::wstring> shown = moreFolders;
+    shown[platform::kDocumentsFolder] = documentsFolder;
+    shown[platform::kDesktopFolder] = L"C:\\users\\Public\\Desktop";
+    shown[platform::kCommonDesktopFolder] = L"C:\\users\\Public\\Desktop";
+    folders = std::make_unique<SpecialFolders>(shown);
     form = std::make_unique<frmUpgrade>();
     form->Load();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ protected:
 
     static std::wstring WithoutSlash(const std::wstring& folder) { return folder.substr(0, folder.size() - 1); }
 
+    // Shell folders the test adds to the ones Start reports.
+    std::map<int, std::wstring> moreFolders;
     TempFolder documents;
     MessageRecorder messages;
     std::unique_ptr<SpecialFolders> folders;

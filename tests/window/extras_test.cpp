@@ -1,0 +1,80 @@
+#include <windows.h>
+
+#include "platform/application.h"
+#include "platform/failure.h"
+#include "platform/shell.h"
+#include "support/form_fixture.h"
+#include "support/shortcuts.h"
+#include "support/user.h"
+#include "window/extras.h"
+#include "window/resource_ids.h"
+
+using testing_support::Exists;
+using testing_support::FormTest;
+using testing_support::ReadShortcut;
+using testing_support::TempFolder;
+
+TEST_F(FormTest, ShortcutsGoWhereTheyCanAndTheMessageFollowsInEveryCase) {
+    TempFolder root;
+    const std::wstring programs = root.MakeFolder(L"Start Menu\\Programs");
+    const std::wstring desktop = root.MakeFolder(L"User Desktop");
+    moreFolders = {{platform::kProgramsFolder, WithoutSlash(programs)}};
+    Start();
+    // "..\..\Desktop" from Programs (root\Desktop) and the all-users desktop do not exist.
+    form->state.strDesktopFolder = desktop;
+    form->state.strCommonDesktopFolder = root / L"Common Desktop\\";
+    messages.Clear();
+    testing_support::ChooseMenu(form->Handle(), ID_MNU_OPT_SHORTCUT);
+
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"A Shortcut has been successfully created."});
+    const std::wstring target = platform::ApplicationFolder() + L"\\Brevlo Upgrade Manager.exe";
+    for (const std::wstring& folder : {desktop, programs}) {
+        const auto shortcut = ReadShortcut(folder + L"Brevlo Upgrade Manager.lnk");
+        EXPECT_TRUE(shortcut.loaded);
+        EXPECT_EQ(shortcut.target, target);
+        EXPECT_EQ(shortcut.arguments, L"");
+    }
+    EXPECT_FALSE(Exists(root / L"Desktop"));
+    EXPECT_FALSE(Exists(root / L"Common Desktop"));
+}
+
+TEST(ShortcutTarget, NamesTheFixedFileWithTwoBackslashesAtADriveRoot) {
+    EXPECT_EQ(ShortcutTarget(L"C:\\"), L"C:\\\\Brevlo Upgrade Manager.exe");
+    EXPECT_EQ(ShortcutTarget(L"D:\\Tools"), L"D:\\Tools\\Brevlo Upgrade Manager.exe");
+}
+
+TEST_F(FormTest, HelpOpensTheHelpFileBesideTheProgramWithNoMessageEitherWay) {
+    struct Case {
+        const char* why;
+        bool launchFails;
+    } cases[] = {{"the shell opens it", false}, {"the shell cannot open it", true}};
+    for (const Case& c : cases) {
+        Start();
+        messages.Clear();
+        std::vector<std::wstring> launched;
+        HWND owner = nullptr;
+        auto launch = platform::ShellLaunchSeam().Replace(
+            [&](HWND__* window, const std::wstring& operation, const std::wstring& file) {
+                owner = window;
+                launched.push_back(operation + L" " + file);
+                if (c.launchFails) platform::ThrowError(ERROR_FILE_NOT_FOUND, L"Open", file);
+            });
+        testing_support::ChooseMenu(form->Handle(), ID_MNU_HELP_CONTENTS);
+        EXPECT_EQ(launched, std::vector<std::wstring>{L"open " + form->state.strAppFolder + L"Help.txt"}) << c.why;
+        EXPECT_EQ(owner, form->Handle()) << c.why;
+        EXPECT_TRUE(messages.Messages().empty()) << c.why;
+        EXPECT_TRUE(form->Loaded()) << c.why;
+    }
+}
+
+TEST_F(FormTest, FileVersionShowsTheTitleAndVersion) {
+    Start();
+    messages.Clear();
+    testing_support::ChooseMenu(form->Handle(), ID_MNU_HELP_VERSION);
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Brevlo Upgrade Manager\r\nVersion 1.1.0"});
+}
+
+TEST(VersionMessage, EachPartIsAPlainDecimal) {
+    EXPECT_EQ(VersionMessage(L"T", {2, 0, 0}), L"T\r\nVersion 2.0.0");
+    EXPECT_EQ(VersionMessage(L"T", {1, 10, 3}), L"T\r\nVersion 1.10.3");
+}
