@@ -25,7 +25,7 @@ void DeleteIfPresent(const std::wstring& folder, const std::wstring& name) {
 
 }  // namespace
 
-void Upgrade(modUpgrade::AppState& state, std::int16_t& progress) {
+void Upgrade(modUpgrade::AppState& state, std::int16_t& progress, const platform::CopyProgress& copying) {
     const std::wstring& folder = state.strProgramFolder;
     state.strProgramFile = state.strBaseName + L".exe";
     const std::wstring program = folder + state.strProgramFile;
@@ -37,7 +37,7 @@ void Upgrade(modUpgrade::AppState& state, std::int16_t& progress) {
     const std::wstring staged = program + L".new";
 
     progress = 3;
-    WithRecovery([&] { CopyFileFlushed(state.strUpgradeFolder + state.strUpgradeFile, staged); },
+    WithRecovery([&] { CopyFileFlushed(state.strUpgradeFolder + state.strUpgradeFile, staged, copying); },
                  [&](const Failure&) {
                      RemoveQuietly(staged);
                      throw;

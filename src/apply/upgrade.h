@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
 #include "state/modUpgrade.h"
 
 namespace apply {
@@ -11,7 +12,8 @@ namespace apply {
 // The executable becomes the single backup, base name + "_old.exe", and the upgrade file takes
 // its name. Sets strProgramFile to base name + ".exe" first. Progress: 0 old backup, 1 program
 // attributes, 2 backup rename, 3 upgrade put in place, 4 done.
-void Upgrade(modUpgrade::AppState& state, std::int16_t& progress);
+// copying hears how far the copy of the upgrade file is.
+void Upgrade(modUpgrade::AppState& state, std::int16_t& progress, const platform::CopyProgress& copying = {});
 
 // The executable is set aside as base name + today's "mm.dd.yy" + ".exe" and the backup takes
 // the clicked name.

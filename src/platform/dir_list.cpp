@@ -7,7 +7,7 @@
 #include <cwctype>
 
 #include "platform/failure.h"
-#include "platform/handles.h"
+#include "platform/folder_reads.h"
 #include "platform/list_box.h"
 #include "platform/text.h"
 
@@ -79,7 +79,7 @@ void DirList::Open(Listing listing) {
     if (changed) form_.Raise(id_, Event::Change);
 }
 
-DirList::Listing DirList::Read(const std::wstring& path) const {
+DirList::Listing DirList::Read(const std::wstring& path, bool fresh) const {
     Listing listing;
     if (IsBareDrive(path)) {
         listing.path = CurrentFolderOf(path);
@@ -91,14 +91,10 @@ DirList::Listing DirList::Read(const std::wstring& path) const {
     if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"Open folder", listing.path);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"Open folder", listing.path);
 
-    WIN32_FIND_DATAW found;
-    FindHandle find = OpenFind(Join(listing.path, L"*"), found);
-    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found)) {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
-            listing.subfolders.push_back(name);
-    }
-    std::sort(listing.subfolders.begin(), listing.subfolders.end(), SortsBefore);
+    const auto entries = ReadFolder(listing.path, fresh);
+    for (const FolderEntry& entry : *entries)
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) listing.subfolders.push_back(entry.name);
+    SortForDisplay(listing.subfolders);
     return listing;
 }
 
@@ -138,7 +134,7 @@ void DirList::OpenItem(int index) {
     } catch (const Failure&) {
         // The folder went away since it was listed: show what is there now instead.
         MessageBeep(MB_ICONWARNING);
-        listing = Read(path_);
+        listing = Read(path_, true);
     }
     Open(std::move(listing));
 }

@@ -31,7 +31,7 @@ private:
         std::wstring path;
         std::vector<std::wstring> subfolders;
     };
-    Listing Read(const std::wstring& path) const;
+    Listing Read(const std::wstring& path, bool fresh = false) const;
     void Open(Listing listing);
     void Show(Listing listing);
 

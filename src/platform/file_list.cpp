@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/failure.h"
-#include "platform/handles.h"
+#include "platform/folder_reads.h"
 #include "platform/list_box.h"
 #include "platform/text.h"
 
@@ -26,25 +24,16 @@ void FileList::SetPattern(const std::wstring& pattern) {
 }
 
 void FileList::Refresh() {
-    if (!path_.empty()) FillListBox(window_, Read(path_), -1);
+    if (!path_.empty()) FillListBox(window_, Read(path_, true), -1);
 }
 
-std::vector<std::wstring> FileList::Read(const std::wstring& folder) const {
-    const std::wstring all = folder + (folder.back() == L'\\' ? L"*" : L"\\*");
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    FindHandle find = OpenFind(all, found);
-    if (!find) {
-        // An empty folder lists nothing; a missing one is a failure.
-        const DWORD attributes = GetFileAttributesW(folder.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"List files", folder);
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"List files", folder);
-    }
+std::vector<std::wstring> FileList::Read(const std::wstring& folder, bool fresh) const {
     const DWORD skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found))
-        if (!(found.dwFileAttributes & skipped) && MatchesPattern(found.cFileName, pattern_))
-            names.push_back(found.cFileName);
-    std::sort(names.begin(), names.end(), SortsBefore);
+    std::vector<std::wstring> names;
+    const auto entries = ReadFolder(folder, fresh);
+    for (const FolderEntry& entry : *entries)
+        if (!(entry.attributes & skipped) && MatchesPattern(entry.name, pattern_)) names.push_back(entry.name);
+    SortForDisplay(names);
     return names;
 }
 

@@ -13,8 +13,8 @@ public:
     FileList(Form& form, int id);
 
     std::wstring Path() const { return path_; }
-    // Setting the path reads the folder, also when it is the one already shown; fails when the
-    // folder does not exist.
+    // Setting the path shows the folder, also when it is the one already shown (read once per
+    // user action, see ReadOnce); fails when the folder does not exist.
     void SetPath(const std::wstring& path);
     std::wstring Pattern() const { return pattern_; }
     void SetPattern(const std::wstring& pattern);
@@ -28,7 +28,7 @@ public:
     void OnNotify(int code) override;
 
 private:
-    std::vector<std::wstring> Read(const std::wstring& path) const;
+    std::vector<std::wstring> Read(const std::wstring& path, bool fresh = false) const;
 
     Form& form_;
     int id_;

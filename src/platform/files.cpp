@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <exception>
+
 #include "platform/failure.h"
 #include "platform/handles.h"
 #include "platform/text.h"
@@ -75,8 +77,37 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) ThrowLastError(L"Copy", from);
 }
 
-void CopyFileFlushed(const std::wstring& from, const std::wstring& to) {
-    CopyFileReplacing(from, to);
+namespace {
+
+struct CopyState {
+    const CopyProgress& progress;
+    std::exception_ptr error;
+};
+
+DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
+                              HANDLE, HANDLE, LPVOID data) {
+    auto* state = static_cast<CopyState*>(data);
+    // No exception may cross back into the system's copy: it is carried out and thrown after.
+    try {
+        state->progress(static_cast<unsigned long long>(done.QuadPart), static_cast<unsigned long long>(total.QuadPart));
+        return PROGRESS_CONTINUE;
+    } catch (...) {
+        state->error = std::current_exception();
+        return PROGRESS_CANCEL;
+    }
+}
+
+}  // namespace
+
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress) {
+    if (progress) {
+        CopyState state{progress, nullptr};
+        const BOOL copied = CopyFileExW(from.c_str(), to.c_str(), OnCopyProgress, &state, nullptr, 0);
+        if (state.error) std::rethrow_exception(state.error);
+        if (!copied) ThrowLastError(L"Copy", from);
+    } else {
+        CopyFileReplacing(from, to);
+    }
     FileHandle copy = OwnFile(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!copy) ThrowLastError(L"Open copy", to);
     if (!FlushFileBuffers(copy.get())) ThrowLastError(L"Flush copy", to);

@@ -1,6 +1,7 @@
 // Files and folders, one platform call per operation. Every failure throws platform::Failure.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,8 +44,11 @@ void ResetAttributes(const std::wstring& path);
 void RenameFile(const std::wstring& from, const std::wstring& to);
 // Writes the target, replacing it.
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
+// Told how many bytes of how many are copied, now and then while a copy runs.
+using CopyProgress = std::function<void(unsigned long long done, unsigned long long total)>;
+
 // Writes the target, replacing it, and waits until the copy is on the disk.
-void CopyFileFlushed(const std::wstring& from, const std::wstring& to);
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {});
 void DeleteOneFile(const std::wstring& path);
 
 }  // namespace platform

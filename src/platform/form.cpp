@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/dpi.h"
 #include "platform/failure.h"
+#include "platform/folder_reads.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -69,6 +70,8 @@ KindStyle StyleOf(ControlKind kind, unsigned flags) {
         return {kPanelClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT | WS_EX_CLIENTEDGE};
     case ControlKind::DriveList:
         return {WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0};
+    case ControlKind::ProgressBar:
+        return {PROGRESS_CLASSW, 0, 0};
     case ControlKind::DirList:
     case ControlKind::FileList:
         return {WC_LISTBOXW, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE};
@@ -244,6 +247,7 @@ void Form::Unload() {
 bool Form::Loaded() const { return IsWindow(impl_->window) != FALSE; }
 
 void Form::RunEvent(const std::function<void()>& body) {
+    ReadOnce reads;
     try {
         body();
     } catch (const Failure& failure) {

@@ -17,7 +17,7 @@ struct TwipsRect {
     int left, top, width, height;
 };
 
-enum class ControlKind { Label, Button, Panel, DriveList, DirList, FileList };
+enum class ControlKind { Label, Button, Panel, DriveList, DirList, FileList, ProgressBar };
 
 // "MS Sans Serif" (or the system's nearest) at 8.25 pt, 8.25 pt bold and 9.75 pt.
 enum class FontKind { Regular, Bold, Large };

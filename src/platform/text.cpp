@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
 wchar_t Fold(wchar_t c) {
-    // The file system compares by upper case; CharUpperBuffW knows every alphabet.
+    // The file system compares by upper case; CharUpperBuffW knows every alphabet, and ASCII
+    // (most names, every pattern) is folded here without a call per letter.
+    if (c < 0x80) return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
     CharUpperBuffW(&c, 1);
     return c;
 }
@@ -39,9 +43,24 @@ bool MatchesPattern(const std::wstring& name, const std::wstring& pattern) {
     return p == pattern.size();
 }
 
-bool SortsBefore(const std::wstring& a, const std::wstring& b) {
-    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                          static_cast<int>(b.size())) == CSTR_LESS_THAN;
+void SortForDisplay(std::vector<std::wstring>& names) {
+    // One sort key per name, compared as bytes: a locale comparison for every pair of names is
+    // what makes sorting a folder of 200,000 files slow.
+    std::vector<std::pair<std::string, size_t>> keys(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::wstring& name = names[i];
+        const int length = static_cast<int>(name.size());
+        std::string& key = keys[i].first;
+        key.resize(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(), length, nullptr, 0));
+        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(), length,
+                     reinterpret_cast<wchar_t*>(key.data()), static_cast<int>(key.size()));
+        keys[i].second = i;
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::wstring> sorted;
+    sorted.reserve(names.size());
+    for (const auto& key : keys) sorted.push_back(std::move(names[key.second]));
+    names = std::move(sorted);
 }
 
 std::string ToUtf8(const std::wstring& text) {

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -10,8 +11,8 @@ namespace platform {
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
 // A wildcard pattern ("*", "?") against a long file name, letter case ignored.
 bool MatchesPattern(const std::wstring& name, const std::wstring& pattern);
-// Order for lists shown to the user: by the user's locale, letter case ignored.
-bool SortsBefore(const std::wstring& a, const std::wstring& b);
+// Sorts names for a list shown to the user: by the user's locale, letter case ignored.
+void SortForDisplay(std::vector<std::wstring>& names);
 
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);

@@ -43,6 +43,7 @@ frmUpgrade::frmUpgrade()
       FileList1(*this, ID_FILELIST1),
       lbl{platform::Label(Child(ID_LBL0)), platform::Label(Child(ID_LBL1))},
       cmdCancel(Child(ID_CMD_CANCEL)),
+      prgCopy(Child(ID_PRG_COPY)),
       picFileOpen(Child(ID_PIC_FILEOPEN)),
       lblPointOpen(Child(ID_LBL_POINTOPEN)),
       lblOpenFileName(Child(ID_LBL_OPENFILENAME)),

@@ -10,6 +10,7 @@
 #include "platform/drive_list.h"
 #include "platform/file_list.h"
 #include "platform/form.h"
+#include "platform/progress.h"
 #include "state/modUpgrade.h"
 
 class frmUpgrade : public platform::Form {
@@ -30,6 +31,7 @@ public:
     platform::FileList FileList1;
     std::array<platform::Label, 2> lbl;
     platform::Button cmdCancel;
+    platform::ProgressBar prgCopy;
     platform::Panel picFileOpen;
     platform::Label lblPointOpen;
     platform::Label lblOpenFileName;

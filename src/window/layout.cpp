@@ -27,6 +27,8 @@ const ControlSpec kControls[] = {
     {ID_LBL0, ControlKind::Label, L"File #1 =", {180, 4740, 5835, 255}, FontKind::Regular, kHiddenAtStart, 0},
     {ID_LBL1, ControlKind::Label, L"File #2 =", {180, 5100, 5835, 255}, FontKind::Regular, kHiddenAtStart, 0},
     {ID_CMD_CANCEL, ControlKind::Button, L"Cancel/Exit", {3840, 5460, 2235, 315}, FontKind::Regular, 0, 0},
+    // Long copies only: where the chosen-file labels leave room, left of Cancel/Exit.
+    {ID_PRG_COPY, ControlKind::ProgressBar, nullptr, {180, 5475, 3540, 285}, FontKind::Regular, kHiddenAtStart, 0},
     {ID_PIC_FILEOPEN, ControlKind::Panel, nullptr, {1140, 1620, 4035, 1395}, FontKind::Regular, kHiddenAtStart, 0},
     {ID_LBL_POINTOPEN, ControlKind::Label, L"Selected File = ...", {120, 60, 1515, 240}, FontKind::Large,
      kAutoSize | kTransparent, ID_PIC_FILEOPEN},

@@ -2,6 +2,7 @@
 
 #include "apply/upgrade.h"
 #include "platform/message_box.h"
+#include "platform/progress.h"
 #include "platform/recovery.h"
 #include "platform/text.h"
 #include "probes/modNoCase.h"
@@ -47,7 +48,12 @@ void frmUpgrade::cmdOpenOK_Click() {
                 ShowMessage(L"Downgrade Successful.");
                 Unload();
             } else if (state.intStep == 1) {
-                apply::Upgrade(state, intProgress);
+                {
+                    LongJob copying(*this, prgCopy);
+                    apply::Upgrade(state, intProgress, [&](unsigned long long done, unsigned long long total) {
+                        copying.Progress(done, total);
+                    });
+                }
                 ShowMessage(L"Upgrade Successful.");
                 state.intStep = 0;
                 Unload();

@@ -31,18 +31,18 @@ BOOL CALLBACK Visit(HWND window, LPARAM data) {
     return TRUE;
 }
 
-HWND FindVisible(DWORD processId, const wchar_t* className) {
-    Search search{processId, className, nullptr};
-    EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 void Notify(HWND list, int index, WORD code) {
     SendMessageW(list, LB_SETCURSEL, index, 0);
     PostMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), code), reinterpret_cast<LPARAM>(list));
 }
 
 }  // namespace
+
+HWND FindVisible(DWORD processId, const wchar_t* className) {
+    Search search{processId, className, nullptr};
+    EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 HWND WaitForForm(DWORD processId) {
     return Poll([&] { return FindVisible(processId, L"BrevloUpgradeForm"); });

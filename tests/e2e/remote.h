@@ -8,6 +8,8 @@
 
 namespace remote {
 
+// A visible top-level window of the process with that class; null when there is none.
+HWND FindVisible(DWORD processId, const wchar_t* className);
 // Polls until found, for about a minute: a first start under Wine can be slow.
 HWND WaitForForm(DWORD processId);
 // The next message box the process shows; null when none appears.

@@ -48,3 +48,19 @@ TEST(Utf8, RoundTripsNonAsciiNames) {
     EXPECT_EQ(ToUtf8(name), "Donn\xC3\xA9" "es_\xC3\x9Cn\xC3\xAF" "code \xE6\x97\xA5\xE6\x9C\xAC.zup");
     EXPECT_EQ(FromUtf8(ToUtf8(name)), name);
 }
+
+TEST(SortForDisplay, OrdersByTheUsersLocaleLetterCaseIgnored) {
+    std::vector<std::wstring> names = {L"beta.zup", L"Alpha.zup", L"élan.zup", L"Zeta.zup", L"alpha2.zup", L"eagle.zup"};
+    SortForDisplay(names);
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Alpha.zup", L"alpha2.zup", L"beta.zup", L"eagle.zup", L"élan.zup",
+                                                L"Zeta.zup"}));
+}
+
+TEST(SortForDisplay, SortsAFolderOfManyNames) {
+    std::vector<std::wstring> names;
+    for (int i = 4999; i >= 0; --i) names.push_back(L"Program_" + std::to_wstring(100000 + i) + L"(1.0).zup");
+    SortForDisplay(names);
+    ASSERT_EQ(names.size(), 5000u);
+    EXPECT_EQ(names.front(), L"Program_100000(1.0).zup");
+    EXPECT_EQ(names.back(), L"Program_104999(1.0).zup");
+}

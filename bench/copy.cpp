@@ -1,0 +1,90 @@
+// A whole upgrade of a 2 GiB upgrade file, from "OK" to success, against a bare CopyFileW of
+// the same file on the same drive followed by flushing the copy to disk.
+//   bench_copy DATA_FOLDER
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "measure.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+#include "window/frmUpgrade.h"
+
+namespace {
+
+const unsigned long long kSize = 2ull << 30;
+
+void WriteFileOf(const std::wstring& path, unsigned long long size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::vector<char> block(8 << 20);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131);
+    DWORD written = 0;
+    for (unsigned long long done = 0; done < size; done += block.size())
+        WriteFile(file, block.data(), static_cast<DWORD>(std::min<unsigned long long>(block.size(), size - done)),
+                  &written, nullptr);
+    CloseHandle(file);
+}
+
+void CopyAndFlush(const std::wstring& from, const std::wstring& to) {
+    CopyFileW(from.c_str(), to.c_str(), FALSE);
+    HANDLE copy = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    FlushFileBuffers(copy);
+    CloseHandle(copy);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench_copy DATA_FOLDER\n");
+        return 2;
+    }
+    const std::wstring root = argv[1];
+    const std::wstring program = bench::Child(root, L"Program");
+    const std::wstring upgrade = bench::Child(root, L"Bench(2.0).zup");
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW(program.c_str(), nullptr);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(upgrade.c_str(), GetFileExInfoStandard, &data) ||
+        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) != kSize)
+        WriteFileOf(upgrade, kSize);
+
+    platform::ProcessSetup process;
+    auto quiet = platform::MessageBoxSeam().Replace([](const std::wstring&) {});
+    auto documents = platform::SpecialFolderSeam().Replace([&](int) { return root; });
+
+    const std::wstring bareCopy = bench::Child(program, L"bare copy.exe");
+    const double floor = bench::Median(3, [] {}, [&] { CopyAndFlush(upgrade, bareCopy); });
+    DeleteFileW(bareCopy.c_str());
+
+    std::unique_ptr<frmUpgrade> form;
+    const double utility = bench::Median(
+        3,
+        [&] {
+            // The program as installed before each upgrade: a small executable and no backup.
+            WriteFileOf(bench::Child(program, L"Bench.exe"), 1 << 20);
+            DeleteFileW(bench::Child(program, L"Bench_old.exe").c_str());
+            form = std::make_unique<frmUpgrade>();
+            form->Load();
+            auto& state = form->state;
+            state.intStep = 1;
+            state.strBaseName = L"Bench";
+            state.strProgramFolder = program + L"\\";
+            state.strUpgradeFolder = root + L"\\";
+            state.strUpgradeFile = L"Bench(2.0).zup";
+            form->picFileOpen.SetVisible(true);
+        },
+        [&] { form->cmdOpenOK.Click(); });
+    const bool upgraded = !form->Loaded();
+    form.reset();
+    DeleteFileW(bench::Child(program, L"Bench.exe").c_str());
+    DeleteFileW(bench::Child(program, L"Bench_old.exe").c_str());
+    if (!upgraded) {
+        std::fprintf(stderr, "copy: the upgrade did not succeed\n");
+        return 1;
+    }
+    return bench::Report("copy 2 GiB upgrade", "s", utility, floor, 1.1) ? 0 : 1;
+}

@@ -1,0 +1,64 @@
+// From process start to the main window shown and idle, the start-up message answered at once,
+// against a bare Win32 program that opens an empty window; and the peak memory of each.
+//   bench_startup UTILITY_EXE BARE_EXE
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/remote.h"
+#include "measure.h"
+
+namespace {
+
+struct Run {
+    double seconds;
+    double peakMegabytes;
+};
+
+Run StartOnce(const std::wstring& exe, const wchar_t* windowClass, bool answersMessage) {
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const double start = bench::Seconds();
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return {0, 0};
+    HWND window = nullptr;
+    for (int polls = 0; !window && polls < 200000; ++polls) {
+        if (answersMessage)
+            if (HWND box = remote::FindVisible(process.dwProcessId, L"#32770")) SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+        window = remote::FindVisible(process.dwProcessId, windowClass);
+        if (!window) Sleep(1);
+    }
+    WaitForInputIdle(process.hProcess, 10000);
+    const double seconds = bench::Seconds() - start;
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return {seconds, memory.PeakWorkingSetSize / 1048576.0};
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_startup UTILITY_EXE BARE_EXE\n");
+        return 2;
+    }
+    double utilityPeak = 0, barePeak = 0;
+    const double utility = bench::Median(7, [] {}, [&] {
+        utilityPeak = StartOnce(argv[1], L"BrevloUpgradeForm", true).peakMegabytes;
+    });
+    const double bare = bench::Median(7, [] {}, [&] {
+        barePeak = StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes;
+    });
+    const bool fast = bench::Report("start-up time", "s", utility, bare, 1.3);
+    const bool small = bench::Report("start-up peak memory", "MiB", utilityPeak, barePeak, 1.3);
+    return fast && small ? 0 : 1;
+}
