@@ -1,7 +1,6 @@
 #include "platform/dir_list.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -47,26 +46,10 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
-LRESULT CALLBACK EnterOpensItem(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-    if (message == WM_GETDLGCODE && lParam) {
-        const MSG* pending = reinterpret_cast<const MSG*>(lParam);
-        if (pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
-            return DefSubclassProc(list, message, wParam, lParam) | DLGC_WANTMESSAGE;
-    }
-    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-        // Enter opens the item as a double-click does, through the form's event handling.
-        SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK),
-                     reinterpret_cast<LPARAM>(list));
-        return 0;
-    }
-    return DefSubclassProc(list, message, wParam, lParam);
-}
-
 }  // namespace
 
 DirList::DirList(Form& form, int id) : form_(form), id_(id), window_(form.Child(id)) {
     form.Listen(id, *this);
-    SetWindowSubclass(window_, EnterOpensItem, 1, 0);
 }
 
 std::wstring DirList::Path() const { return path_; }

@@ -270,8 +270,12 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
         const auto listener = impl_->listeners.find(id);
+        // Enter on a list comes from the dialog manager as IDOK: it acts as a double-click.
+        const auto focused = impl_->listeners.find(GetDlgCtrlID(GetFocus()));
         if (lParam && listener != impl_->listeners.end()) {
             RunEvent([&] { listener->second->OnNotify(code); });
+        } else if (id == IDOK && !lParam && focused != impl_->listeners.end() && GetParent(GetFocus()) == window) {
+            RunEvent([&] { focused->second->OnNotify(LBN_DBLCLK); });
         } else if (code == BN_CLICKED || (code == 0 && lParam == 0)) {
             RunEvent([&] { OnEvent(id, Event::Click); });
         }
