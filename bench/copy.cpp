@@ -57,13 +57,11 @@ int wmain(int argc, wchar_t** argv) {
     auto documents = platform::SpecialFolderSeam().Replace([&](int) { return root; });
 
     const std::wstring bareCopy = bench::Child(program, L"bare copy.exe");
-    const double floor = bench::Median(3, [] {}, [&] { CopyAndFlush(upgrade, bareCopy); });
-    DeleteFileW(bareCopy.c_str());
-
     std::unique_ptr<frmUpgrade> form;
-    const double utility = bench::Median(
-        3,
+    const bench::Pair times = bench::Alternate(
+        3, [&] { CopyAndFlush(upgrade, bareCopy); },
         [&] {
+            DeleteFileW(bareCopy.c_str());
             // The program as installed before each upgrade: a small executable and no backup.
             WriteFileOf(bench::Child(program, L"Bench.exe"), 1 << 20);
             DeleteFileW(bench::Child(program, L"Bench_old.exe").c_str());
@@ -86,5 +84,5 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "copy: the upgrade did not succeed\n");
         return 1;
     }
-    return bench::Report("copy 2 GiB upgrade", "s", utility, floor, 1.1) ? 0 : 1;
+    return bench::Report("copy 2 GiB upgrade", "s", times.utility, times.floor, 1.1) ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 //   bench_listing DATA_FOLDER
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "measure.h"
 #include "platform/message_box.h"
@@ -18,6 +20,8 @@ struct Case {
     const char* name;
     const wchar_t* folder;
 };
+
+const int kRuns = 11;
 
 const Case kCases[] = {
     {"listing 5,000 files", L"files-5000"},
@@ -35,6 +39,48 @@ int BarePass(const std::wstring& folder) {
     while (FindNextFileW(find, &found));
     FindClose(find);
     return count;
+}
+
+// The names of a folder as a bare list box would take them: read and put in order, untimed.
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(bench::Child(folder, L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(found.cFileName);
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the platform alone takes to show that many names: filling a list box of the same size
+// with redraw off, and painting it, from empty as in the measured case.
+double BareListBox(HWND like, const std::vector<std::wstring>& names) {
+    RECT bounds;
+    GetWindowRect(like, &bounds);
+    MapWindowPoints(nullptr, GetParent(like), reinterpret_cast<POINT*>(&bounds), 2);
+    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL,
+                                bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                                GetParent(like), nullptr, nullptr, nullptr);
+    SendMessageW(list, WM_SETFONT, SendMessageW(like, WM_GETFONT, 0, 0), 0);
+    const bench::Pair times = bench::Alternate(
+        kRuns, [] {},
+        [&] {
+            SendMessageW(list, LB_RESETCONTENT, 0, 0);
+            UpdateWindow(list);
+        },
+        [&] {
+            SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+            SendMessageW(list, LB_INITSTORAGE, names.size(), names.size() * 64);
+            for (const std::wstring& name : names)
+                SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(list, nullptr, TRUE);
+            UpdateWindow(list);
+        });
+    DestroyWindow(list);
+    return times.utility;
 }
 
 int ItemIndex(frmUpgrade& form, const std::wstring& path) {
@@ -64,9 +110,8 @@ int wmain(int argc, wchar_t** argv) {
     bool met = true;
     for (const Case& c : kCases) {
         const std::wstring folder = bench::Child(root, c.folder);
-        const double floor = bench::Median(5, [] {}, [&] { BarePass(folder); });
-        const double utility = bench::Median(
-            5, [&] { form.Dir1.SetPath(root); },
+        const bench::Pair times = bench::Alternate(
+            kRuns, [&] { BarePass(folder); }, [&] { form.Dir1.SetPath(root); },
             [&] {
                 // A double-click on the folder, as the list reports it, until both lists are painted.
                 SendMessageW(folders, LB_SETCURSEL, ItemIndex(form, folder), 0);
@@ -78,7 +123,10 @@ int wmain(int argc, wchar_t** argv) {
             std::fprintf(stderr, "%s: the folder did not open\n", c.name);
             return 1;
         }
-        met = bench::Report(c.name, "s", utility, floor, 1.5) && met;
+        met = bench::Report(c.name, "s", times.utility, times.floor, 1.5) && met;
+        const double platform = BareListBox(form.Child(ID_FILELIST1), NamesIn(folder));
+        std::printf("%s: a bare list box alone takes %.3f s to fill and paint these names (%.2f of the floor)\n", c.name,
+                    platform, platform / times.floor);
     }
     return met ? 0 : 1;
 }

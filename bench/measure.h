@@ -18,17 +18,31 @@ inline double Seconds() {
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Median of runs timed runs of measured; prepare runs untimed before each.
-inline double Median(int runs, const std::function<void()>& prepare, const std::function<void()>& measured) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        const double start = Seconds();
-        measured();
-        times.push_back(Seconds() - start);
-    }
+inline double MedianOf(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+struct Pair {
+    double floor;
+    double utility;
+};
+
+// Medians of runs timed runs of the floor and of the utility, taken in turn so that a busy spell
+// of a shared machine slows both alike; prepare runs untimed before each utility run.
+inline Pair Alternate(int runs, const std::function<void()>& floor, const std::function<void()>& prepare,
+                      const std::function<void()>& utility) {
+    std::vector<double> floors, utilities;
+    for (int i = 0; i < runs; ++i) {
+        double start = Seconds();
+        floor();
+        floors.push_back(Seconds() - start);
+        prepare();
+        start = Seconds();
+        utility();
+        utilities.push_back(Seconds() - start);
+    }
+    return {MedianOf(floors), MedianOf(utilities)};
 }
 
 // Prints the figures and the ratio line; true when the ratio meets its target.

@@ -52,13 +52,10 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     double utilityPeak = 0, barePeak = 0;
-    const double utility = bench::Median(7, [] {}, [&] {
-        utilityPeak = StartOnce(argv[1], L"BrevloUpgradeForm", true).peakMegabytes;
-    });
-    const double bare = bench::Median(7, [] {}, [&] {
-        barePeak = StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes;
-    });
-    const bool fast = bench::Report("start-up time", "s", utility, bare, 1.3);
+    const bench::Pair times = bench::Alternate(
+        9, [&] { barePeak = StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes; }, [] {},
+        [&] { utilityPeak = StartOnce(argv[1], L"BrevloUpgradeForm", true).peakMegabytes; });
+    const bool fast = bench::Report("start-up time", "s", times.utility, times.floor, 1.3);
     const bool small = bench::Report("start-up peak memory", "MiB", utilityPeak, barePeak, 1.3);
     return fast && small ? 0 : 1;
 }

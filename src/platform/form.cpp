@@ -74,7 +74,10 @@ KindStyle StyleOf(ControlKind kind, unsigned flags) {
         return {PROGRESS_CLASSW, 0, 0};
     case ControlKind::DirList:
     case ControlKind::FileList:
-        return {WC_LISTBOXW, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE};
+        // The scroll bar stays, disabled when all items fit: the lists keep their width, and
+        // filling a list never changes its frame, which costs a full repaint of it.
+        return {WC_LISTBOXW, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL,
+                WS_EX_CLIENTEDGE};
     }
     return {WC_STATICW, 0, 0};
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -45,21 +46,39 @@ bool MatchesPattern(const std::wstring& name, const std::wstring& pattern) {
 
 void SortForDisplay(std::vector<std::wstring>& names) {
     // One sort key per name, compared as bytes: a locale comparison for every pair of names is
-    // what makes sorting a folder of 200,000 files slow.
-    std::vector<std::pair<std::string, size_t>> keys(names.size());
+    // what makes sorting a folder of 200,000 files slow. The keys share one buffer, and most fit
+    // the room offered at first, so the locale is asked once per name.
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    std::vector<unsigned char> keys;
+    std::vector<std::pair<size_t, size_t>> spans(names.size());  // offset and length in keys
     for (size_t i = 0; i < names.size(); ++i) {
         const std::wstring& name = names[i];
         const int length = static_cast<int>(name.size());
-        std::string& key = keys[i].first;
-        key.resize(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(), length, nullptr, 0));
-        LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(), length,
-                     reinterpret_cast<wchar_t*>(key.data()), static_cast<int>(key.size()));
-        keys[i].second = i;
+        const size_t offset = keys.size();
+        const int room = 8 * length + 16;
+        keys.resize(offset + room);
+        int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length,
+                                reinterpret_cast<wchar_t*>(keys.data() + offset), room);
+        if (size == 0) {
+            size = LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length, nullptr, 0);
+            keys.resize(offset + size);
+            LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length,
+                         reinterpret_cast<wchar_t*>(keys.data() + offset), size);
+        }
+        keys.resize(offset + size);
+        spans[i] = {offset, static_cast<size_t>(size)};
     }
-    std::sort(keys.begin(), keys.end());
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const auto& [aAt, aSize] = spans[a];
+        const auto& [bAt, bSize] = spans[b];
+        const int byBytes = std::memcmp(keys.data() + aAt, keys.data() + bAt, std::min(aSize, bSize));
+        return byBytes != 0 ? byBytes < 0 : (aSize != bSize ? aSize < bSize : a < b);
+    });
     std::vector<std::wstring> sorted;
     sorted.reserve(names.size());
-    for (const auto& key : keys) sorted.push_back(std::move(names[key.second]));
+    for (size_t i : order) sorted.push_back(std::move(names[i]));
     names = std::move(sorted);
 }
 
