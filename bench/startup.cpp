@@ -1,10 +1,11 @@
 // From process start to the main window shown and idle, the start-up message answered at once,
 // against a bare Win32 program that opens an empty window; and the peak memory of each.
-//   bench_startup UTILITY_EXE BARE_EXE
+//   bench_startup UTILITY_EXE BARE_EXE BARE_CONTROLS_EXE
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "e2e/remote.h"
@@ -23,14 +24,21 @@ Run StartOnce(const std::wstring& exe, const wchar_t* windowClass, bool answersM
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     const double start = bench::Seconds();
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return {0, 0};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::fwprintf(stderr, L"cannot start %ls (error %lu)\n", exe.c_str(), GetLastError());
+        std::exit(1);
+    }
     HWND window = nullptr;
     for (int polls = 0; !window && polls < 200000; ++polls) {
         if (answersMessage)
             if (HWND box = remote::FindVisible(process.dwProcessId, L"#32770")) SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
         window = remote::FindVisible(process.dwProcessId, windowClass);
         if (!window) Sleep(1);
+    }
+    if (!window) {
+        std::fwprintf(stderr, L"%ls showed no window\n", exe.c_str());
+        TerminateProcess(process.hProcess, 1);
+        std::exit(1);
     }
     WaitForInputIdle(process.hProcess, 10000);
     const double seconds = bench::Seconds() - start;
@@ -47,8 +55,8 @@ Run StartOnce(const std::wstring& exe, const wchar_t* windowClass, bool answersM
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_startup UTILITY_EXE BARE_EXE\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: bench_startup UTILITY_EXE BARE_EXE BARE_CONTROLS_EXE\n");
         return 2;
     }
     double utilityPeak = 0, barePeak = 0;
@@ -57,5 +65,10 @@ int wmain(int argc, wchar_t** argv) {
         [&] { utilityPeak = StartOnce(argv[1], L"BrevloUpgradeForm", true).peakMegabytes; });
     const bool fast = bench::Report("start-up time", "s", times.utility, times.floor, 1.3);
     const bool small = bench::Report("start-up peak memory", "MiB", utilityPeak, barePeak, 1.3);
+    const bench::Pair platform = bench::Alternate(
+        9, [&] { StartOnce(argv[2], L"BrevloBareWindow", false); }, [] {},
+        [&] { StartOnce(argv[3], L"BrevloBareControls", true); });
+    std::printf("start-up time: a bare program with a start-up message and the same controls takes %.3f s (%.2f of "
+                "the floor)\n", platform.utility, platform.utility / platform.floor);
     return fast && small ? 0 : 1;
 }
