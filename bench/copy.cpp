@@ -56,30 +56,41 @@ int wmain(int argc, wchar_t** argv) {
     auto quiet = platform::MessageBoxSeam().Replace([](const std::wstring&) {});
     auto documents = platform::SpecialFolderSeam().Replace([&](int) { return root; });
 
-    const std::wstring bareCopy = bench::Child(program, L"bare copy.exe");
+    // Every run writes a file of its own, and all are removed at the end: removing a 2 GiB file
+    // between runs would leave the drive freeing its blocks while the next run writes.
+    const int runs = 3;
+    int floorRun = 0, utilityRun = 0;
     std::unique_ptr<frmUpgrade> form;
+    bool upgraded = true;
     const bench::Pair times = bench::Alternate(
-        3, [&] { CopyAndFlush(upgrade, bareCopy); },
+        runs, [&] { CopyAndFlush(upgrade, bench::Child(program, L"bare copy " + std::to_wstring(++floorRun) + L".exe")); },
         [&] {
-            DeleteFileW(bareCopy.c_str());
             // The program as installed before each upgrade: a small executable and no backup.
-            WriteFileOf(bench::Child(program, L"Bench.exe"), 1 << 20);
-            DeleteFileW(bench::Child(program, L"Bench_old.exe").c_str());
+            const std::wstring folder = bench::Child(program, std::to_wstring(++utilityRun));
+            CreateDirectoryW(folder.c_str(), nullptr);
+            WriteFileOf(bench::Child(folder, L"Bench.exe"), 1 << 20);
             form = std::make_unique<frmUpgrade>();
             form->Load();
             auto& state = form->state;
             state.intStep = 1;
             state.strBaseName = L"Bench";
-            state.strProgramFolder = program + L"\\";
+            state.strProgramFolder = folder + L"\\";
             state.strUpgradeFolder = root + L"\\";
             state.strUpgradeFile = L"Bench(2.0).zup";
             form->picFileOpen.SetVisible(true);
         },
-        [&] { form->cmdOpenOK.Click(); });
-    const bool upgraded = !form->Loaded();
+        [&] {
+            form->cmdOpenOK.Click();
+            upgraded = upgraded && !form->Loaded();
+        });
     form.reset();
-    DeleteFileW(bench::Child(program, L"Bench.exe").c_str());
-    DeleteFileW(bench::Child(program, L"Bench_old.exe").c_str());
+    for (int i = 1; i <= runs; ++i) {
+        const std::wstring folder = bench::Child(program, std::to_wstring(i));
+        DeleteFileW(bench::Child(program, L"bare copy " + std::to_wstring(i) + L".exe").c_str());
+        DeleteFileW(bench::Child(folder, L"Bench.exe").c_str());
+        DeleteFileW(bench::Child(folder, L"Bench_old.exe").c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
     if (!upgraded) {
         std::fprintf(stderr, "copy: the upgrade did not succeed\n");
         return 1;

@@ -56,6 +56,15 @@ TEST(SortForDisplay, OrdersByTheUsersLocaleLetterCaseIgnored) {
                                                 L"Zeta.zup"}));
 }
 
+TEST(SortForDisplay, AShorterNameComesFirstAndEqualNamesKeepTheirOrder) {
+    // Keys that are prefixes of each other, names equal but for letter case, and long names of
+    // letters with marks, which sort as the letters do before their marks count.
+    const std::wstring marked(250, L'\x1EA5');  // a with circumflex and acute
+    std::vector<std::wstring> names = {L"abc", L"ABC", marked, L"ab", L"a" + marked, L"Abc"};
+    SortForDisplay(names);
+    EXPECT_EQ(names, (std::vector<std::wstring>{marked, L"a" + marked, L"ab", L"abc", L"ABC", L"Abc"}));
+}
+
 TEST(SortForDisplay, SortsAFolderOfManyNames) {
     std::vector<std::wstring> names;
     for (int i = 4999; i >= 0; --i) names.push_back(L"Program_" + std::to_wstring(100000 + i) + L"(1.0).zup");
