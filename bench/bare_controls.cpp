@@ -4,12 +4,9 @@
 #include <windows.h>
 #include <commctrl.h>
 
-namespace {
+#include "bare.h"
 
-LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
+namespace {
 
 HWND Child(HWND parent, const wchar_t* windowClass, DWORD style, DWORD exStyle, int x, int y, int width, int height) {
     return CreateWindowExW(exStyle, windowClass, L"", WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
@@ -23,14 +20,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     InitCommonControlsEx(&controls);
     MessageBoxW(nullptr, L"Start-up message", L"Bare", MB_OK);
 
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = Proc;
-    windowClass.hInstance = instance;
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = L"BrevloBareControls";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowW(L"BrevloBareControls", L"Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 416,
-                                391, nullptr, nullptr, instance, nullptr);
+    HWND window = bare::OpenWindow(instance, L"BrevloBareControls");
     for (int i = 0; i < 5; ++i) Child(window, WC_STATICW, 0, 0, 10, 10 + 20 * i, 380, 16);
     Child(window, WC_COMBOBOXW, WS_VSCROLL | CBS_DROPDOWNLIST, 0, 10, 120, 140, 200);
     const DWORD list = WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL;
@@ -38,10 +28,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     Child(window, WC_LISTBOXW, list, WS_EX_CLIENTEDGE, 200, 150, 190, 180);
     Child(window, WC_BUTTONW, 0, 0, 250, 340, 140, 20);
     ShowWindow(window, show);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return 0;
+    return bare::RunMessages();
 }
