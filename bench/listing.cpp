@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "measure.h"
+#include "platform/list_box.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -54,15 +55,17 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder) {
     return names;
 }
 
-// What the platform alone takes to show that many names: filling a list box of the same size
-// with redraw off, and painting it, from empty as in the measured case.
+// What the platform alone takes to show that many names: a list box of the same size and style,
+// with no program around it, filled the way the utility fills its lists and painted, from empty
+// as in the measured case.
 double BareListBox(HWND like, const std::vector<std::wstring>& names) {
     RECT bounds;
     GetWindowRect(like, &bounds);
     MapWindowPoints(nullptr, GetParent(like), reinterpret_cast<POINT*>(&bounds), 2);
-    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL,
-                                bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                                GetParent(like), nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExW(GetWindowLongW(like, GWL_EXSTYLE), L"LISTBOX", L"",
+                                (GetWindowLongW(like, GWL_STYLE) & ~WS_TABSTOP) | WS_VISIBLE, bounds.left, bounds.top,
+                                bounds.right - bounds.left, bounds.bottom - bounds.top, GetParent(like), nullptr,
+                                nullptr, nullptr);
     SendMessageW(list, WM_SETFONT, SendMessageW(like, WM_GETFONT, 0, 0), 0);
     const bench::Pair times = bench::Alternate(
         kRuns, [] {},
@@ -71,12 +74,7 @@ double BareListBox(HWND like, const std::vector<std::wstring>& names) {
             UpdateWindow(list);
         },
         [&] {
-            SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-            SendMessageW(list, LB_INITSTORAGE, names.size(), names.size() * 64);
-            for (const std::wstring& name : names)
-                SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-            SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-            InvalidateRect(list, nullptr, TRUE);
+            platform::FillListBox(list, names, -1);
             UpdateWindow(list);
         });
     DestroyWindow(list);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace platform {
 namespace {
@@ -48,28 +49,26 @@ void SortForDisplay(std::vector<std::wstring>& names) {
     // One sort key per name, compared as bytes: a locale comparison for every pair of names is
     // what makes sorting a folder of 200,000 files slow. The keys share one buffer, and most fit
     // the room offered at first, so the locale is asked once per name.
-    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
     std::vector<unsigned char> keys;
     std::vector<std::pair<size_t, size_t>> spans(names.size());  // offset and length in keys
     for (size_t i = 0; i < names.size(); ++i) {
         const std::wstring& name = names[i];
-        const int length = static_cast<int>(name.size());
         const size_t offset = keys.size();
-        const int room = 8 * length + 16;
-        keys.resize(offset + room);
-        int size = LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length,
-                                reinterpret_cast<wchar_t*>(keys.data() + offset), room);
-        if (size == 0) {
-            size = LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length, nullptr, 0);
-            keys.resize(offset + size);
-            LCMapStringW(LOCALE_USER_DEFAULT, flags, name.c_str(), length,
-                         reinterpret_cast<wchar_t*>(keys.data() + offset), size);
-        }
+        // Writes the key at offset when room bytes hold it; answers its size, or 0 when too small.
+        const auto mapInto = [&](int room) {
+            keys.resize(offset + room);
+            return LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
+                                static_cast<int>(name.size()), reinterpret_cast<wchar_t*>(keys.data() + offset), room);
+        };
+        int size = mapInto(8 * static_cast<int>(name.size()) + 16);
+        if (size == 0)
+            size = mapInto(LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_SORTKEY | NORM_IGNORECASE, name.c_str(),
+                                        static_cast<int>(name.size()), nullptr, 0));
         keys.resize(offset + size);
         spans[i] = {offset, static_cast<size_t>(size)};
     }
     std::vector<size_t> order(names.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const auto& [aAt, aSize] = spans[a];
         const auto& [bAt, bSize] = spans[b];
