@@ -1,5 +1,6 @@
 #include "apply/upgrade.h"
 
+#include "apply/name_checks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/recovery.h"
@@ -11,16 +12,16 @@ namespace {
 
 using namespace platform;
 
-// Removes a file if it can; used only on the way out of a failed job.
+// Removes a file if it can: a leftover of ours is not worth a failure.
 void RemoveQuietly(const std::wstring& path) {
     SkippingFailures([&] { ResetAttributes(path); }, [&] { DeleteOneFile(path); });
 }
 
-// Deletes folder + name when it exists, whatever its attributes.
-void DeleteIfPresent(const std::wstring& folder, const std::wstring& name) {
-    if (!modNoCase::FileExistsIn(folder, name)) return;
-    ResetAttributes(folder + name);
-    DeleteOneFile(folder + name);
+// Moves folder + name, when it exists, to a name of our own and answers that path; empty when
+// there is nothing to move. The file is kept, not deleted, until the job has succeeded.
+std::wstring SetAsideIfPresent(const std::wstring& folder, const std::wstring& name) {
+    if (!modNoCase::FileExistsIn(folder, name)) return {};
+    return folder + MoveToTemporaryName(folder, name);
 }
 
 }  // namespace
@@ -31,40 +32,36 @@ void Upgrade(modUpgrade::AppState& state, std::int16_t& progress, const platform
     const std::wstring program = folder + state.strProgramFile;
     const std::wstring backupName = modUpgrade::BackupName(state.strBaseName);
     const std::wstring backup = folder + backupName;
+    CheckNames(folder, state.strProgramFile, {state.strProgramFile, backupName});
+
     // The upgrade is copied beside the program before anything changes, so that a missing
     // upgrade file or a full drive leaves the program as it was, and the program is never
     // half-written: it goes missing only between two renames.
-    const std::wstring staged = program + L".new";
-
     progress = 3;
-    WithRecovery([&] { CopyFileFlushed(state.strUpgradeFolder + state.strUpgradeFile, staged, copying); },
-                 [&](const Failure&) {
-                     RemoveQuietly(staged);
-                     throw;
-                 });
-    WithRecovery(
-        [&] {
-            // A missing program is found before the old backup, perhaps its only copy, is deleted.
-            progress = 1;
-            GetAttributes(program);
-            progress = 0;
-            DeleteIfPresent(folder, backupName);
-            progress = 1;
-            ResetAttributes(program);
-            progress = 2;
-            RenameFile(program, backup);
-            progress = 3;
-            WithRecovery([&] { RenameFile(staged, program); },
-                         [&](const Failure&) {
-                             SkippingFailures([&] { RenameFile(backup, program); });
-                             throw;
-                         });
-            progress = 4;
-        },
-        [&](const Failure&) {
-            RemoveQuietly(staged);
-            throw;
-        });
+    const std::wstring staged = folder + CreateTemporaryFile(folder);
+    Rollback removeStaged([&] { RemoveQuietly(staged); });
+    CopyFileFlushed(state.strUpgradeFolder + state.strUpgradeFile, staged, copying);
+
+    // A missing program is found before the old backup, perhaps its only copy, is touched.
+    progress = 1;
+    GetAttributes(program);
+    progress = 0;
+    const std::wstring oldBackup = SetAsideIfPresent(folder, backupName);
+    Rollback restoreOldBackup([&] {
+        if (!oldBackup.empty()) RenameFile(oldBackup, backup);
+    });
+    progress = 1;
+    ResetAttributes(program);
+    progress = 2;
+    RenameFile(program, backup);
+    Rollback restoreProgram([&] { RenameFile(backup, program); });
+    progress = 3;
+    RenameFile(staged, program);
+    progress = 4;
+    restoreProgram.Keep();
+    restoreOldBackup.Keep();
+    removeStaged.Keep();
+    if (!oldBackup.empty()) RemoveQuietly(oldBackup);
 }
 
 void Downgrade(const modUpgrade::AppState& state) {
@@ -72,17 +69,22 @@ void Downgrade(const modUpgrade::AppState& state) {
     const std::wstring program = folder + state.strProgramFile;
     const std::wstring backup = folder + state.strBackupName;
     const std::wstring datedName = state.strBaseName + TodayMmDdYy() + L".exe";
+    const std::wstring dated = folder + datedName;
+    CheckNames(folder, state.strProgramFile, {state.strProgramFile, state.strBackupName, datedName});
 
     ResetAttributes(program);
     ResetAttributes(backup);
-    DeleteIfPresent(folder, datedName);
-    RenameFile(program, folder + datedName);
-    WithRecovery([&] { RenameFile(backup, program); },
-                 [&](const Failure&) {
-                     // Put the program back under its name before the failure is reported.
-                     SkippingFailures([&] { RenameFile(folder + datedName, program); });
-                     throw;
-                 });
+    // A dated copy of the same day is kept until the program is back under its name.
+    const std::wstring earlierDated = SetAsideIfPresent(folder, datedName);
+    Rollback restoreEarlierDated([&] {
+        if (!earlierDated.empty()) RenameFile(earlierDated, dated);
+    });
+    RenameFile(program, dated);
+    Rollback restoreProgram([&] { RenameFile(dated, program); });
+    RenameFile(backup, program);
+    restoreProgram.Keep();
+    restoreEarlierDated.Keep();
+    if (!earlierDated.empty()) RemoveQuietly(earlierDated);
 }
 
 }  // namespace apply

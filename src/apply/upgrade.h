@@ -1,5 +1,7 @@
-// The two jobs behind "OK": file operations only, no UI. A failure throws platform::Failure
-// after the program has been put back under its name; progress tells how far the job got.
+// The two jobs behind "OK": file operations only, no UI. Names that could hit the wrong file are
+// refused with apply::Refusal before anything changes. A failure throws platform::Failure after
+// the program and its backups have been put back under their names; progress tells how far the
+// job got.
 #pragma once
 
 #include <cstdint>

@@ -27,6 +27,8 @@ bool Control::Enabled() const { return IsWindowEnabled(window_) != FALSE; }
 
 void Control::SetEnabled(bool enabled) { EnableWindow(window_, enabled); }
 
+void Control::Focus() { SetFocus(window_); }
+
 void FitLabelToCaption(HWND label) {
     if (!GetPropW(label, kAutoSizeProperty)) return;
     std::wstring text(GetWindowTextLengthW(label) + 1, L'\0');

@@ -18,6 +18,8 @@ public:
     void SetVisible(bool visible);
     bool Enabled() const;
     void SetEnabled(bool enabled);
+    // Keyboard input goes to the control from now on.
+    void Focus();
     HWND__* Handle() const { return window_; }
 
 protected:

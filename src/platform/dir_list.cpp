@@ -123,7 +123,7 @@ void DirList::OpenItem(int index) {
 }
 
 void DirList::OnNotify(int code) {
-    if (code == LBN_DBLCLK)
+    if (code == LBN_DBLCLK || code == kItemChosen)
         OpenItem(static_cast<int>(SendMessageW(window_, LB_GETCURSEL, 0, 0)));
     else if (code == LBN_SELCHANGE)
         form_.Raise(id_, Event::Click);

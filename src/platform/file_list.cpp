@@ -47,8 +47,12 @@ std::wstring FileList::FileName() const {
 
 std::vector<std::wstring> FileList::Items() const { return ListBoxTexts(window_); }
 
+void FileList::Focus() { SetFocus(window_); }
+
 void FileList::OnNotify(int code) {
-    if (code == LBN_SELCHANGE) form_.Raise(id_, Event::Click);
+    // Arrow keys only move through the files; the file the user stops on is judged when it is
+    // chosen with Enter or Space, or clicked.
+    if ((code == LBN_SELCHANGE && !form_.FromKeyboard()) || code == kItemChosen) form_.Raise(id_, Event::Click);
 }
 
 }  // namespace platform

@@ -24,6 +24,8 @@ public:
     void Refresh();
 
     std::vector<std::wstring> Items() const;
+    // Keyboard input goes to the list from now on.
+    void Focus();
 
     void OnNotify(int code) override;
 

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <cwchar>
 #include <exception>
 
 #include "platform/failure.h"
@@ -115,6 +116,40 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
 
 void DeleteOneFile(const std::wstring& path) {
     if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
+}
+
+namespace {
+
+// Tries names "~bum" + 8 hex digits + ".tmp" until take(name) answers anything but "that name is
+// taken"; a failure of another kind is thrown.
+template <class Take>
+std::wstring TakeTemporaryName(const std::wstring& folder, const wchar_t* operation, Take take) {
+    static unsigned serial = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[32];
+        swprintf(name, 32, L"~bum%08x.tmp", serial++);
+        if (take(folder + name)) return name;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) break;
+    }
+    ThrowError(error, operation, folder);
+}
+
+}  // namespace
+
+std::wstring CreateTemporaryFile(const std::wstring& folder) {
+    return TakeTemporaryName(folder, L"Create temporary file", [](const std::wstring& path) {
+        return OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr)) != nullptr;
+    });
+}
+
+std::wstring MoveToTemporaryName(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring from = folder + name;
+    return TakeTemporaryName(folder, L"Rename", [&](const std::wstring& path) {
+        return MoveFileExW(from.c_str(), path.c_str(), 0) != FALSE;
+    });
 }
 
 }  // namespace platform

@@ -51,4 +51,11 @@ using CopyProgress = std::function<void(unsigned long long done, unsigned long l
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {});
 void DeleteOneFile(const std::wstring& path);
 
+// Names of the utility's own in a folder (ending in "\"): short, so that they fit beside any
+// program name, and never one that something in the folder already has.
+// Makes an empty file under such a name and answers the name.
+std::wstring CreateTemporaryFile(const std::wstring& folder);
+// Moves folder + name to such a name in the same folder and answers it.
+std::wstring MoveToTemporaryName(const std::wstring& folder, const std::wstring& name);
+
 }  // namespace platform

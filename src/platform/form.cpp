@@ -111,6 +111,8 @@ struct Form::Impl {
     std::map<int, NotificationTarget*> listeners;
     FontHandle fonts[3];
     int dpi = 96;
+    bool keyboard = false;         // a key press is being handled
+    HWND focusWhenLeft = nullptr;  // the control that had the focus when the window was left
 
     HFONT Font(FontKind kind) const { return fonts[static_cast<int>(kind)].get(); }
 
@@ -273,12 +275,12 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
         const auto listener = impl_->listeners.find(id);
-        // Enter on a list comes from the dialog manager as IDOK: it acts as a double-click.
+        // Enter on a list comes from the dialog manager as IDOK: it chooses the list's item.
         const auto focused = impl_->listeners.find(GetDlgCtrlID(GetFocus()));
         if (lParam && listener != impl_->listeners.end()) {
             RunEvent([&] { listener->second->OnNotify(code); });
         } else if (id == IDOK && !lParam && focused != impl_->listeners.end() && GetParent(GetFocus()) == window) {
-            RunEvent([&] { focused->second->OnNotify(LBN_DBLCLK); });
+            RunEvent([&] { focused->second->OnNotify(kItemChosen); });
         } else if (code == BN_CLICKED || (code == 0 && lParam == 0)) {
             RunEvent([&] { OnEvent(id, Event::Click); });
         }
@@ -296,6 +298,19 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_ACTIVATE:
+        // A message box takes the focus away; the control that had it gets it back, as in a
+        // dialog, instead of the window itself, where keys do nothing.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            impl_->focusWhenLeft = IsChild(window, focus) ? focus : nullptr;
+            return 0;
+        }
+        if (impl_->focusWhenLeft && IsWindowVisible(impl_->focusWhenLeft) && IsWindowEnabled(impl_->focusWhenLeft)) {
+            SetFocus(impl_->focusWhenLeft);
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         Unload();
         return 0;
@@ -322,14 +337,28 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-int RunMessageLoop(Form& form) {
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+bool Form::FromKeyboard() const { return impl_->keyboard; }
+
+void Form::Dispatch(MSG& message) {
+    const bool previous = impl_->keyboard;
+    impl_->keyboard = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+    HWND window = impl_->window;
+    const auto listener = impl_->listeners.find(GetDlgCtrlID(message.hwnd));
+    if (message.message == WM_KEYDOWN && message.wParam == VK_SPACE && listener != impl_->listeners.end() &&
+        GetParent(message.hwnd) == window) {
+        // Space on a list chooses its item, as Enter does.
+        RunEvent([&] { listener->second->OnNotify(kItemChosen); });
+    } else if (!Loaded() || !IsDialogMessageW(window, &message)) {
         // The dialog manager gives Tab order, Esc (IDCANCEL) and Enter on buttons.
-        if (form.Loaded() && IsDialogMessageW(form.Handle(), &message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    impl_->keyboard = previous;
+}
+
+int RunMessageLoop(Form& form) {
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) form.Dispatch(message);
     return static_cast<int>(message.wParam);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 struct HWND__;
+struct tagMSG;
+using MSG = tagMSG;
 
 namespace platform {
 
@@ -47,6 +49,9 @@ struct FormSpec {
     int menuId;
 };
 
+// What a list hears when the user presses Enter or Space on its item: the item is chosen.
+constexpr int kItemChosen = -1;
+
 // A child control that wants its own notifications (list selection, double-click...).
 class NotificationTarget {
 public:
@@ -82,7 +87,12 @@ public:
     // Lists raise their Change and Click events through here.
     void Raise(int id, Event event);
 
+    // True while a key press is handled: a list's selection then moves without choosing.
+    bool FromKeyboard() const;
+
     std::intptr_t HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // One message from the queue, as the message loop handles it.
+    void Dispatch(MSG& message);
 
 protected:
     virtual void OnEvent(int id, Event event) = 0;

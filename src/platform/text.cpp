@@ -24,6 +24,14 @@ bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+size_t FindNoCase(const std::wstring& text, const std::wstring& marker) {
+    for (size_t at = 0; at + marker.size() <= text.size(); ++at)
+        if (CompareStringOrdinal(text.c_str() + at, static_cast<int>(marker.size()), marker.c_str(),
+                                 static_cast<int>(marker.size()), TRUE) == CSTR_EQUAL)
+            return at;
+    return std::wstring::npos;
+}
+
 bool MatchesPattern(const std::wstring& name, const std::wstring& pattern) {
     // Iterative glob with one backtrack point: linear in practice, no recursion on long names.
     size_t n = 0, p = 0, starP = std::wstring::npos, starN = 0;

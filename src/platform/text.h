@@ -9,6 +9,8 @@ namespace platform {
 
 // Letter case ignored the way the file system ignores it.
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b);
+// Where marker first stands in text, letter case ignored the same way; npos when it does not.
+size_t FindNoCase(const std::wstring& text, const std::wstring& marker);
 // A wildcard pattern ("*", "?") against a long file name, letter case ignored.
 bool MatchesPattern(const std::wstring& name, const std::wstring& pattern);
 // Sorts names for a list shown to the user: by the user's locale, letter case ignored.

@@ -58,7 +58,9 @@ frmUpgrade::frmUpgrade()
 
 void frmUpgrade::Load() {
     RunEvent([this] { Form_Load(); });
-    if (Loaded()) Show();
+    if (!Loaded()) return;
+    Show();
+    FileList1.Focus();
 }
 
 void frmUpgrade::OnEvent(int id, Event event) {

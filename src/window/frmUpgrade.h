@@ -76,6 +76,11 @@ private:
     void OpenInLists(const std::wstring& folder);
     void SelectForUpgrade();
     void SelectForDowngrade();
+    void ShowPanel();
+    void Refuse(const std::wstring& message);
+    void ForgetSelection();
+    void Apply(std::int16_t& intProgress);
     void AdvanceToProgramFile();
+    std::wstring ProgramFolderToOpen() const;
     std::wstring FailureReport(int progress) const;
 };

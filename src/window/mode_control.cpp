@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
@@ -15,6 +16,7 @@ using namespace platform;
 void frmUpgrade::mnuOptUpgrade_Click() {
     state.intDowngradeMode = 0;
     state.intStep = 0;
+    ForgetSelection();
     mnuOptUpgrade.SetEnabled(false);
     mnuOptDowngrade.SetEnabled(true);
     FileList1.SetPattern(L"*.zup");  // reads the folder again
@@ -23,6 +25,7 @@ void frmUpgrade::mnuOptUpgrade_Click() {
 
 void frmUpgrade::mnuOptDowngrade_Click() {
     state.intDowngradeMode = 1;
+    ForgetSelection();
     mnuOptUpgrade.SetEnabled(true);
     mnuOptDowngrade.SetEnabled(false);
     FileList1.SetPattern(L"*.exe");
@@ -31,6 +34,17 @@ void frmUpgrade::mnuOptDowngrade_Click() {
         Dir1.SetPath(L"C:\\Program Files\\");
     }
     lblHelp.SetCaption(texts::kHelpDowngrade);
+}
+
+// Each mode acts only on files chosen in it: what was chosen in the mode left is forgotten, so
+// "OK" can never act on a file of the other mode.
+void frmUpgrade::ForgetSelection() {
+    picFileOpen.SetVisible(false);
+    for (platform::Label& label : lbl) label.SetVisible(false);
+    for (std::wstring* field : {&state.strSelectedName, &state.strUpgradeFolder, &state.strUpgradeFile,
+                                &state.strBaseName, &state.strProgramFolder, &state.strProgramFile,
+                                &state.strBackupName})
+        field->clear();
 }
 
 void frmUpgrade::cmdOpenBack_Click() {
@@ -43,36 +57,54 @@ void frmUpgrade::cmdOpenOK_Click() {
     WithRecovery(
         [&] {
             lbl[state.intStep].SetVisible(true);
-            if (state.intDowngradeMode != 0) {
-                apply::Downgrade(state);
-                ShowMessage(L"Downgrade Successful.");
-                Unload();
-            } else if (state.intStep == 1) {
-                {
-                    LongJob copying(*this, prgCopy);
-                    apply::Upgrade(state, intProgress, [&](unsigned long long done, unsigned long long total) {
-                        copying.Progress(done, total);
-                    });
-                }
-                ShowMessage(L"Upgrade Successful.");
-                state.intStep = 0;
-                Unload();
-            } else {
-                AdvanceToProgramFile();
+            try {
+                Apply(intProgress);
+            } catch (const apply::Refusal& refusal) {
+                Refuse(refusal.Message());
             }
         },
         [&](const Failure&) { ShowMessage(FailureReport(intProgress)); });
 }
 
+void frmUpgrade::Apply(std::int16_t& intProgress) {
+    if (state.intDowngradeMode != 0) {
+        apply::Downgrade(state);
+        ShowMessage(L"Downgrade Successful.");
+        Unload();
+    } else if (state.intStep == 1) {
+        {
+            LongJob copying(*this, prgCopy);
+            apply::Upgrade(state, intProgress, [&](unsigned long long done, unsigned long long total) {
+                copying.Progress(done, total);
+            });
+        }
+        ShowMessage(L"Upgrade Successful.");
+        state.intStep = 0;
+        Unload();
+    } else {
+        AdvanceToProgramFile();
+    }
+}
+
 void frmUpgrade::AdvanceToProgramFile() {
     FileList1.SetPattern(L"*.exe");
-    if (modNoCase::SubfolderExistsNoCase(L"C:\\", L"Program Files"))
-        state.strProgramFolder = modUpgrade::DefaultProgramFolder(state.strBaseName);
+    state.strProgramFolder = ProgramFolderToOpen();
     Drive1.SetDrive(state.strProgramFolder);
     Dir1.SetPath(state.strProgramFolder);
     picFileOpen.SetVisible(false);
+    FileList1.Focus();
     lblHelp.SetCaption(texts::kHelpUpgradeStep2);
     state.intStep = 1;
+}
+
+// The program's usual folder, else the folder programs go in, else the upgrade file's own: a
+// program installed elsewhere is found by browsing from there.
+std::wstring frmUpgrade::ProgramFolderToOpen() const {
+    const std::wstring programFiles = L"C:\\Program Files\\";
+    if (!modNoCase::SubfolderExistsNoCase(L"C:\\", L"Program Files")) return state.strUpgradeFolder;
+    if (modNoCase::SubfolderExistsNoCase(programFiles, state.strBaseName))
+        return modUpgrade::DefaultProgramFolder(state.strBaseName);
+    return programFiles;
 }
 
 std::wstring frmUpgrade::FailureReport(int progress) const {

@@ -26,30 +26,23 @@ void frmUpgrade::SelectForUpgrade() {
     lbl[state.intStep].SetCaption(L"Upgrade File = " + selected);
     if (state.intStep == 0) {
         const auto baseName = UpgradeBaseName(selected);
-        if (!baseName) {
-            ShowMessage(texts::kWrongUpgradeFile);
-            return;
-        }
-        state.strBaseName = UnderscoresToSpaces(*baseName);
+        if (!baseName) return Refuse(texts::kWrongUpgradeFile);
+        state.strBaseName = *baseName;
         state.strUpgradeFolder = state.strCurrentFolder;
         state.strUpgradeFile = selected;
-        picFileOpen.SetVisible(true);
-        return;
+        return ShowPanel();
     }
     // Always the folder the program file was clicked in, so "OK" changes the file the user chose.
     state.strProgramFolder = state.strCurrentFolder;
     const auto programName = ProgramName(selected);
-    if (!programName) {
-        ShowMessage(texts::kWrongProgramFile);
-        return;
-    }
-    if (*programName == state.strBaseName) {
-        picFileOpen.SetVisible(true);
-        return;
-    }
-    ShowMessage(Lines({L"You cannot upgrade with selected file. Please select",
-                       L"another file and try again. " + *programName + L".exe" + L" <> " + state.strBaseName +
-                           L".exe"}));
+    if (!programName) return Refuse(texts::kWrongProgramFile);
+    if (!EqualsNoCase(*programName, state.strBaseName))
+        return Refuse(Lines({L"You cannot upgrade with selected file. Please select",
+                             L"another file and try again. " + *programName + L".exe" + L" <> " +
+                                 state.strBaseName + L".exe"}));
+    // The program keeps its own spelling: in a case-sensitive folder it is the only one that names it.
+    state.strBaseName = *programName;
+    ShowPanel();
 }
 
 void frmUpgrade::SelectForDowngrade() {
@@ -57,27 +50,28 @@ void frmUpgrade::SelectForDowngrade() {
     state.strProgramFolder = state.strCurrentFolder;
     state.strProgramFile = state.strSelectedName;
     const auto programName = ProgramName(state.strProgramFile);
-    if (!programName) {
-        ShowMessage(texts::kWrongProgramFile);
-        return;
-    }
+    if (!programName) return Refuse(texts::kWrongProgramFile);
     state.strBaseName = *programName;
     state.strBackupName = BackupName(state.strBaseName);
-    if (state.strSelectedName.find(L"_old") != std::wstring::npos) {
-        ShowMessage(texts::kWrongProgramFile);
-        return;
-    }
+    if (IsBackupName(state.strSelectedName)) return Refuse(texts::kWrongProgramFile);
     bool backupExists = false;
     try {
         backupExists = modNoCase::FileExistsIn(state.strProgramFolder, state.strBackupName);
     } catch (const Failure& failure) {
         // The folder or its drive went away after it was listed.
-        ShowMessage(failure.Description());
-        return;
+        return Refuse(failure.Description());
     }
-    if (!backupExists) {
-        ShowMessage(L"Backup copy of the program does not exist. Downgrade not possible.");
-        return;
-    }
+    if (!backupExists) return Refuse(L"Backup copy of the program does not exist. Downgrade not possible.");
+    ShowPanel();
+}
+
+void frmUpgrade::ShowPanel() {
     picFileOpen.SetVisible(true);
+    cmdOpenOK.Focus();
+}
+
+// OK is reachable only after an accepted click: a refused one takes the panel away with it.
+void frmUpgrade::Refuse(const std::wstring& message) {
+    picFileOpen.SetVisible(false);
+    ShowMessage(message);
 }

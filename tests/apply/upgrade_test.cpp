@@ -2,17 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/failure.h"
 #include "platform/handles.h"
+#include "platform/text.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
 
 using testing_support::Exists;
+using testing_support::ListNames;
 using testing_support::ReadContent;
 using testing_support::TempFolder;
+using Names = std::vector<std::wstring>;
 
 namespace {
+
+// How a job ended: "done", "failed at step N", or "refused: " and the message.
+template <class Job>
+std::string Outcome(Job job) {
+    try {
+        job();
+        return "done";
+    } catch (const apply::Refusal& refusal) {
+        return "refused: " + platform::ToUtf8(refusal.Message());
+    } catch (const platform::Failure&) {
+        return "failed";
+    }
+}
+
+// Every file of a folder with its content, to show that a job changed nothing.
+std::map<std::wstring, std::string> Contents(const TempFolder& folder) {
+    std::map<std::wstring, std::string> contents;
+    for (const std::wstring& name : ListNames(folder.Path())) contents[name] = ReadContent(folder / name);
+    return contents;
+}
 
 // A program "B" with its folder, and an upgrade file in a folder of its own.
 class UpgradeTest : public testing::Test {
@@ -28,15 +52,10 @@ protected:
 
     // Runs the upgrade; the progress number it failed at, or -1 when it succeeded.
     int Run() {
-        try {
-            apply::Upgrade(state, progress);
-            return -1;
-        } catch (const platform::Failure&) {
-            return progress;
-        }
+        const std::string outcome = Outcome([&] { apply::Upgrade(state, progress); });
+        EXPECT_NE(outcome.substr(0, 7), "refused") << outcome;
+        return outcome == "done" ? -1 : progress;
     }
-
-    void ExpectNoStagedFile() { EXPECT_FALSE(Exists(program / L"B.exe.new")); }
 
     TempFolder program, upgrades;
     modUpgrade::AppState state;
@@ -57,7 +76,7 @@ TEST_F(UpgradeTest, KeepsTheProgramAsBackupAndPutsTheUpgradeInItsPlace) {
     EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
     EXPECT_EQ(ReadContent(upgrades / L"B(2.0).zup"), "new build");
-    ExpectNoStagedFile();
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
 
 TEST_F(UpgradeTest, ReplacesAnOldBackupEvenHiddenAndReadOnly) {
@@ -66,6 +85,7 @@ TEST_F(UpgradeTest, ReplacesAnOldBackupEvenHiddenAndReadOnly) {
     EXPECT_EQ(Run(), -1);
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
 
 // The old backup may be the only copy of the program left: it must survive.
@@ -74,35 +94,38 @@ TEST_F(UpgradeTest, AMissingProgramFailsAtStepOneWithTheOldBackupKept) {
     DeleteFileW((program / L"B.exe").c_str());
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
-    EXPECT_FALSE(Exists(program / L"B.exe"));
-    ExpectNoStagedFile();
+    EXPECT_EQ(ListNames(program.Path()), Names{L"B_old.exe"});
 }
 
 TEST_F(UpgradeTest, AFolderWithTheBackupsNameStopsTheRenameAtStepTwo) {
     program.MakeFolder(L"B_old.exe");
     EXPECT_EQ(Run(), 2);
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
-    ExpectNoStagedFile();
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
 
-TEST_F(UpgradeTest, AProgramStillRunningStopsTheRenameAtStepTwo) {
+// The previous backup used to be deleted first: a program that could not be renamed then left
+// no backup at all.
+TEST_F(UpgradeTest, AProgramStillRunningStopsTheRenameAtStepTwoWithTheOldBackupKept) {
+    program.Write(L"B_old.exe", "older build");
+    testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_READONLY);
     platform::FileHandle held = HoldOpen(program / L"B.exe");
     ASSERT_TRUE(held);
     EXPECT_EQ(Run(), 2);
     held.reset();
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
-    EXPECT_FALSE(Exists(program / L"B_old.exe"));
-    ExpectNoStagedFile();
+    EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
+    EXPECT_TRUE(GetFileAttributesW((program / L"B_old.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
 
 TEST_F(UpgradeTest, AVanishedUpgradeFileFailsAtStepThreeWithNothingChanged) {
     program.Write(L"B_old.exe", "older build");
     DeleteFileW((upgrades / L"B(2.0).zup").c_str());
+    const auto before = Contents(program);
     EXPECT_EQ(Run(), 3);
     EXPECT_EQ(state.strProgramFile, L"B.exe");
-    EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
-    EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
-    ExpectNoStagedFile();
+    EXPECT_EQ(Contents(program), before);
 }
 
 TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
@@ -115,8 +138,109 @@ TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
     state.strProgramFolder = small.Path();
     EXPECT_EQ(Run(), 3);
     EXPECT_EQ(ReadContent(small / L"B.exe"), "old build");
-    EXPECT_FALSE(Exists(small / L"B_old.exe"));
-    EXPECT_FALSE(Exists(small / L"B.exe.new"));
+    EXPECT_EQ(ListNames(small.Path()), Names{L"B.exe"});
+}
+
+// The staged copy once took the name "<program>.new": anything of that name blocked every
+// upgrade, or was overwritten.
+TEST_F(UpgradeTest, FilesTheUpgradeDidNotMakeAreLeftAlone) {
+    program.MakeFolder(L"B.exe.new");
+    program.Write(L"B.exe.tmp", "the user's");
+    EXPECT_EQ(Run(), -1);
+    EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"B.exe.tmp"), "the user's");
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B.exe.new", L"B.exe.tmp", L"B_old.exe"}));
+}
+
+TEST(NameLengthTest, ANameTooLongForItsBackupIsRefusedWithNothingChanged) {
+    struct Case {
+        const char* job;
+        size_t baseLength;
+        bool refused;
+    } cases[] = {
+        {"upgrade", 247, false},  // "_old.exe" makes 255 characters, the most a name may have
+        {"upgrade", 248, true},
+        {"downgrade", 243, false},  // "mm.dd.yy.exe" makes 255
+        {"downgrade", 244, true},
+    };
+    testing_support::FixedDate date{{2010, 1, 23}};
+    for (const Case& c : cases) {
+        const std::wstring base(c.baseLength, L'n');
+        TempFolder program, upgrades;
+        program.Write(base + L".exe", "program");
+        if (base.size() + 8 <= 255) program.Write(base + L"_old.exe", "backup");
+        upgrades.Write(L"n.zup", "upgrade");
+        modUpgrade::AppState state;
+        state.strProgramFolder = program.Path();
+        state.strBaseName = base;
+        state.strProgramFile = base + L".exe";
+        state.strBackupName = base + L"_old.exe";
+        state.strUpgradeFolder = upgrades.Path();
+        state.strUpgradeFile = L"n.zup";
+        const auto before = Contents(program);
+        std::int16_t progress = 0;
+        const std::string outcome = c.job == std::string("upgrade")
+                                        ? Outcome([&] { apply::Upgrade(state, progress); })
+                                        : Outcome([&] { apply::Downgrade(state); });
+        const std::string why = std::string(c.job) + " of a " + std::to_string(c.baseLength + 4) + "-character name";
+        if (c.refused) {
+            EXPECT_EQ(outcome, "refused: The name of " + platform::ToUtf8(base) +
+                                   ".exe is too long for a backup. Nothing was changed.")
+                << why;
+            EXPECT_EQ(Contents(program), before) << why;
+        } else {
+            EXPECT_EQ(outcome, "done") << why;
+        }
+    }
+}
+
+// Wine on Linux, and case-sensitive folders on Windows, can hold names that differ in letter
+// case only; a rename then lands on either file.
+TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
+    struct Case {
+        const char* job;
+        const wchar_t* twin;  // written beside the usual files
+        const wchar_t* first;  // the two names the message gives
+        const wchar_t* second;
+    } cases[] = {
+        {"upgrade", L"tool x.exe", L"Tool X.exe", L"tool x.exe"},
+        {"upgrade", L"TOOL X_OLD.exe", L"TOOL X_OLD.exe", L"Tool X_old.exe"},
+        {"downgrade", L"tool x.exe", L"Tool X.exe", L"tool x.exe"},
+        {"downgrade", L"Tool X_OLD.EXE", L"Tool X_OLD.EXE", L"Tool X_old.exe"},
+        {"downgrade", L"TOOL X01.23.10.EXE", L"TOOL X01.23.10.EXE", L"Tool X01.23.10.exe"},
+    };
+    testing_support::FixedDate date{{2010, 1, 23}};
+    for (const Case& c : cases) {
+        TempFolder program, upgrades;
+        program.Write(L"Tool X.exe", "program");
+        program.Write(L"Tool X_old.exe", "backup");
+        program.Write(L"Tool X01.23.10.exe", "dated");
+        upgrades.Write(L"Tool_X.zup", "upgrade");
+        if (!testing_support::WriteCaseTwin(program / c.twin, "twin"))
+            GTEST_SKIP() << "this file system takes names in any letter case for one";
+        modUpgrade::AppState state;
+        state.strProgramFolder = program.Path();
+        state.strBaseName = L"Tool X";
+        state.strProgramFile = L"Tool X.exe";
+        state.strBackupName = L"Tool X_old.exe";
+        state.strUpgradeFolder = upgrades.Path();
+        state.strUpgradeFile = L"Tool_X.zup";
+        const auto before = Contents(program);
+        std::int16_t progress = 0;
+        const std::string outcome = c.job == std::string("upgrade")
+                                        ? Outcome([&] { apply::Upgrade(state, progress); })
+                                        : Outcome([&] { apply::Downgrade(state); });
+        const std::string why = std::string(c.job) + " beside " + platform::ToUtf8(c.twin);
+        // The folder is listed in the file system's order.
+        const auto message = [&](const wchar_t* a, const wchar_t* b) {
+            return "refused: " + platform::ToUtf8(program.Path() + L" holds both " + a + L" and " + b) +
+                   ": their names differ only in letter case, and Windows takes them for one file. "
+                   "Nothing was changed.";
+        };
+        EXPECT_TRUE(outcome == message(c.first, c.second) || outcome == message(c.second, c.first))
+            << why << ": " << outcome;
+        EXPECT_EQ(Contents(program), before) << why;
+    }
 }
 
 namespace {
@@ -132,12 +256,9 @@ protected:
         state.strBackupName = L"Tool X_old.exe";
     }
     bool Run() {
-        try {
-            apply::Downgrade(state);
-            return true;
-        } catch (const platform::Failure&) {
-            return false;
-        }
+        const std::string outcome = Outcome([&] { apply::Downgrade(state); });
+        EXPECT_NE(outcome.substr(0, 7), "refused") << outcome;
+        return outcome == "done";
     }
 
     testing_support::FixedDate date{{2010, 1, 23}};
@@ -151,7 +272,7 @@ TEST_F(DowngradeTest, SetsTheProgramAsideByDateAndRestoresTheBackup) {
     EXPECT_TRUE(Run());
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "new build");
-    EXPECT_FALSE(Exists(program / L"Tool X_old.exe"));
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
 }
 
 TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
@@ -160,24 +281,28 @@ TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
     EXPECT_TRUE(Run());
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "new build");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
 }
 
 TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
     DeleteFileW((program / L"Tool X_old.exe").c_str());
     EXPECT_FALSE(Run());
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");
-    EXPECT_FALSE(Exists(program / L"Tool X01.23.10.exe"));
+    EXPECT_EQ(ListNames(program.Path()), Names{L"Tool X.exe"});
 }
 
-// When the backup cannot take the program's name, the program goes back under it.
-TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesTheProgramInPlace) {
+// When the backup cannot take the program's name, the program goes back under it, and the
+// dated copy of the same day, once deleted first, is kept.
+TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
+    program.Write(L"Tool X01.23.10.exe", "first dated copy");
     platform::FileHandle held = HoldOpen(program / L"Tool X_old.exe");
     ASSERT_TRUE(held);
     EXPECT_FALSE(Run());
     held.reset();
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "old build");
-    EXPECT_FALSE(Exists(program / L"Tool X01.23.10.exe"));
+    EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "first dated copy");
+    EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe", L"Tool X_old.exe"}));
 }
 
 TEST_F(DowngradeTest, TheRestoredProgramTakesExactlyTheClickedName) {

@@ -157,7 +157,8 @@ TEST(DirList, DoubleClickOrEnterOpensAnItemAndAClickOnlyClicks) {
     // Enter on the parent, chosen with the keyboard.
     form.folders.SetPath(temp.Path());
     SendMessageW(list, LB_SETCURSEL, IndexOf(form.folders.Items(), L"second"), 0);
-    testing_support::PressKey(form.Handle(), list, VK_RETURN);
+    SetFocus(list);
+    testing_support::PressKey(form, VK_RETURN);
     EXPECT_EQ(form.folders.Path(), temp / L"second");
 }
 

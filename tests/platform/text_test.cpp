@@ -37,6 +37,21 @@ TEST(EqualsNoCase, IgnoresCaseInEveryAlphabet) {
     EXPECT_FALSE(EqualsNoCase(L"x", L""));
 }
 
+TEST(FindNoCase, FindsTheFirstPlaceInAnyLetterCase) {
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* marker;
+        size_t at;
+    } cases[] = {
+        {L"Tool.EXE", L".exe", 4},
+        {L"Tool.exe.EXE", L".EXE", 4},  // the first one counts
+        {L"ÜBER.ZUP", L".zup", 4},
+        {L"Tool.ex", L".exe", std::wstring::npos},  // a marker longer than what is left
+        {L"", L".exe", std::wstring::npos},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindNoCase(c.text, c.marker), c.at) << ToUtf8(c.text);
+}
+
 TEST(Lines, JoinsWithCarriageReturnLineFeed) {
     EXPECT_EQ(Lines({L"one", L"two", L"three"}), L"one\r\ntwo\r\nthree");
     EXPECT_EQ(Lines({L"", L"second"}), L"\r\nsecond");

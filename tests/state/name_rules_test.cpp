@@ -20,23 +20,31 @@ TEST(NameRules, UpgradeBaseNameWithTheUnderscoreRule) {
     } cases[] = {
         {L"Data_Logger(2.05).zup", L"Data Logger"},
         {L"Data_Logger.zup", L"Data Logger"},
-        {L"Data_Logger (2.05).zup", L"Data Logger "},  // the space before "(" stays
         {L"Tool_X(1.2).zup", L"Tool X"},
         {L"Tool(1)(2).zup", L"Tool"},          // the first "(" counts
         {L"Tool.zup.zup", L"Tool"},            // the first ".zup" counts
         {L"Tool(2.zup", L"Tool"},
-        {L"__Odd__.zup", L"  Odd  "},
-        {L"Tool.ZUP", std::nullopt},           // listed by the file list, no exact marker
-        {L"Tool.Zup", std::nullopt},
+        {L"__Odd__X.zup", L"  Odd  X"},
+        // Windows matches ".zup" in any letter case, so the name rule does too.
+        {L"Tool.ZUP", L"Tool"},
+        {L"Tool_X.Zup", L"Tool X"},
+        // No Windows name ends in a space or a dot: the base name names a real program.
+        {L"Data_Logger (2.05).zup", L"Data Logger"},
+        {L"Tool_(X)(1.2).zup", L"Tool"},
+        {L"Tool. _(1.2).zup", L"Tool"},
+        // Nothing left to name a program.
+        {L"(1.2)Tool_X.zup", std::nullopt},
+        {L"_ .(1.2).zup", std::nullopt},
+        {L".zup", std::nullopt},
+        {L"Tool.zip", std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto raw = UpgradeBaseName(c.file);
-        const auto baseName = raw ? std::optional<std::wstring>(UnderscoresToSpaces(*raw)) : std::nullopt;
+        const auto baseName = UpgradeBaseName(c.file);
         EXPECT_EQ(baseName, c.baseName) << platform::ToUtf8(c.file) << " gave " << Shown(baseName);
     }
 }
 
-TEST(NameRules, ProgramNameIsTheTextBeforeTheFirstExe) {
+TEST(NameRules, ProgramNameIsTheTextBeforeTheFirstExeInAnyLetterCase) {
     struct Case {
         const wchar_t* file;
         std::optional<std::wstring> programName;
@@ -46,15 +54,22 @@ TEST(NameRules, ProgramNameIsTheTextBeforeTheFirstExe) {
         {L"tool x.exe", L"tool x"},
         {L"Tool X_OLD.exe", L"Tool X_OLD"},
         {L"Tool.exe.bak.exe", L"Tool"},
-        {L"Tool.EXE", std::nullopt},
-        {L"Tool.Exe", std::nullopt},
+        {L"Tool.EXE", L"Tool"},
+        {L"Tool.Exe", L"Tool"},
+        {L"Tool.ex", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProgramName(c.file), c.programName) << platform::ToUtf8(c.file);
 }
 
+TEST(NameRules, BackupMarkIsFoundInAnyLetterCase) {
+    for (const wchar_t* name : {L"Tool_old.exe", L"Tool_OLD.exe", L"Tool_Old_x.exe"})
+        EXPECT_TRUE(IsBackupName(name)) << platform::ToUtf8(name);
+    for (const wchar_t* name : {L"Tool.exe", L"Tool old.exe", L"Toolold.exe"})
+        EXPECT_FALSE(IsBackupName(name)) << platform::ToUtf8(name);
+}
+
 TEST(NameRules, BackupAndDefaultFolderFollowTheBaseName) {
     EXPECT_EQ(BackupName(L"Data Logger"), L"Data Logger_old.exe");
     EXPECT_EQ(DefaultProgramFolder(L"Data Logger"), L"C:\\Program Files\\Data Logger\\");
-    EXPECT_EQ(DefaultProgramFolder(L"Data Logger "), L"C:\\Program Files\\Data Logger \\");
 }

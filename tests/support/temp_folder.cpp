@@ -2,9 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/handles.h"
+#include "platform/text.h"
 
 namespace testing_support {
 namespace {
@@ -47,6 +49,48 @@ void WriteContent(const std::wstring& path, const std::string& content) {
     if (!file) throw std::runtime_error("cannot write a test file");
     DWORD written = 0;
     WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+}
+
+bool WriteCaseTwin(const std::wstring& path, const std::string& content) {
+    // Without FILE_FLAG_POSIX_SEMANTICS the name is looked up letter case ignored and the file
+    // already there would be overwritten. Windows honours it in case-sensitive folders.
+    platform::FileHandle file = platform::OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                              FILE_FLAG_POSIX_SEMANTICS, nullptr));
+    if (file) {
+        DWORD written = 0;
+        WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+        return true;
+    }
+    // Wine looks every name up letter case ignored; on Linux the twin is written from outside it.
+    using UnixName = char* (*)(const wchar_t*);
+    using Spawn = long (*)(char* const*, int);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    const auto spawn = reinterpret_cast<Spawn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    if (!unixName || !spawn) return false;
+    const size_t slash = path.find_last_of(L'\\');
+    char* folder = unixName(path.substr(0, slash).c_str());
+    if (!folder) return false;
+    std::string target = std::string(folder) + "/" + platform::ToUtf8(path.substr(slash + 1));
+    HeapFree(GetProcessHeap(), 0, folder);
+    std::string script = "set -C; printf %s \"$1\" > \"$2\"", shell = "/bin/sh", name = "sh";
+    std::string text = content;
+    char* const argv[] = {shell.data(), const_cast<char*>("-c"), script.data(), name.data(), text.data(),
+                          target.data(), nullptr};
+    return spawn(argv, 1) == 0 && Exists(path);
+}
+
+std::vector<std::wstring> ListNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    platform::FindHandle find = platform::OpenFind(folder + L"*", found);
+    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found)) {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::wstring TempFolder::MakeFolder(const std::wstring& name) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -27,6 +28,11 @@ private:
 };
 
 void WriteContent(const std::wstring& path, const std::string& content);
+// Writes a new file whose name differs only in letter case from one already there, as a
+// case-sensitive folder (or Wine on Linux) allows; false where the file system does not.
+bool WriteCaseTwin(const std::wstring& path, const std::string& content);
+// The names in a folder (ending in "\"), sorted by code unit; "." and ".." left out.
+std::vector<std::wstring> ListNames(const std::wstring& folder);
 std::string ReadContent(const std::wstring& path);
 bool Exists(const std::wstring& path);
 void SetAttributes(const std::wstring& path, unsigned attributes);

@@ -35,13 +35,9 @@ void ChooseComboItem(HWND combo, int index) {
 
 void ChooseMenu(HWND form, int id) { SendMessageW(form, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
-void PressKey(HWND form, HWND target, UINT key) {
-    SetFocus(target);
-    MSG message{target, WM_KEYDOWN, key, 1, GetMessageTime(), {}};
-    if (!IsDialogMessageW(form, &message)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+void PressKey(platform::Form& form, UINT key) {
+    MSG message{GetFocus(), WM_KEYDOWN, key, 1, static_cast<DWORD>(GetMessageTime()), {}};
+    form.Dispatch(message);
 }
 
 int IndexOf(const std::vector<std::wstring>& items, const std::wstring& text) {

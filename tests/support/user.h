@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/form.h"
+
 namespace testing_support {
 
 // A mouse click, or a double-click, on a list box item.
@@ -15,8 +17,8 @@ void DoubleClickListItem(HWND list, int index);
 void ChooseComboItem(HWND combo, int index);
 // A click on a menu item of the window's menu bar.
 void ChooseMenu(HWND form, int id);
-// A key pressed while target has the focus, through the dialog manager as the message loop does.
-void PressKey(HWND form, HWND target, UINT key);
+// A key pressed on the control that has the focus, handled as the message loop handles it.
+void PressKey(platform::Form& form, UINT key);
 
 // Index of the first item that reads text, indentation aside; -1 when none.
 int IndexOf(const std::vector<std::wstring>& items, const std::wstring& text);

@@ -108,7 +108,11 @@ TEST_F(FormTest, EveryWayOutUnloadsTheWindow) {
              f.cmdOpenCancel.Click();
          }},
         {"closing the window", [](frmUpgrade& f) { SendMessageW(f.Handle(), WM_CLOSE, 0, 0); }},
-        {"Esc", [](frmUpgrade& f) { testing_support::PressKey(f.Handle(), f.Child(ID_DIR1), VK_ESCAPE); }},
+        {"Esc",
+         [](frmUpgrade& f) {
+             SetFocus(f.Child(ID_DIR1));
+             testing_support::PressKey(f, VK_ESCAPE);
+         }},
     };
     for (const Case& c : cases) {
         Start();
