@@ -298,6 +298,13 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case DM_GETDEFID: {
+        // Enter presses the button that has the focus, as in a dialog.
+        HWND focus = GetFocus();
+        if (IsChild(window, focus) && (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_ACTIVATE:
         // A message box takes the focus away; the control that had it gets it back, as in a
         // dialog, instead of the window itself, where keys do nothing.

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <functional>
+
+#include "platform/handles.h"
 #include "platform/text.h"
 #include "support/form_fixture.h"
 #include "support/user.h"
@@ -52,19 +55,16 @@ TEST_F(ModeTest, OkOnTheUpgradeFileOpensTheDefaultProgramFolder) {
     EXPECT_EQ(form->FileList1.Pattern(), L"*.exe");
 }
 
-TEST_F(ModeTest, OkWithoutTheDefaultProgramFolderReportsStepZero) {
+// A missing default folder used to fail the step, and leave a window only a restart could mend.
+TEST_F(ModeTest, OkWithoutTheDefaultProgramFolderOpensProgramFiles) {
     ChooseUpgradeFile();
     form->cmdOpenOK.Click();
-    EXPECT_EQ(messages.Messages(),
-              std::vector<std::wstring>{platform::Lines(
-                  {L"Unable to upgrade file. Make sure the file is not write protected.",
-                   L"Contact us if you continue to have problems upgrading the software.", L"Process failed at Step 0",
-                   L"C:\\Program Files\\Tool X\\", documents / L"Tool_X(1.2).zup"})});
-    EXPECT_EQ(form->state.intStep, 0);
-    EXPECT_EQ(form->state.intDowngradeMode, 0);
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(form->state.intStep, 1);
+    EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");
     EXPECT_EQ(form->FileList1.Pattern(), L"*.exe");
-    EXPECT_TRUE(form->picFileOpen.Visible());
-    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(form->lblHelp.Caption(), kHelpU1);
+    EXPECT_FALSE(form->picFileOpen.Visible());
 }
 
 TEST_F(ModeTest, DowngradeMenuThenUpgradeMenuReturnsToTheFirstStep) {
@@ -105,6 +105,78 @@ TEST_F(ModeTest, ADowngradeChosenInStepTwoWritesTheSecondLabel) {
     EXPECT_EQ(form->lbl[1].Caption(), L"Downgrade File = Tool X.exe");
     EXPECT_EQ(form->lbl[0].Caption(), L"Upgrade File = Tool_X(1.2).zup");
     EXPECT_TRUE(form->picFileOpen.Visible());
+}
+
+// Choosing a mode used to keep what the other mode had chosen: "OK" then upgraded a program
+// chosen for a downgrade, or reached the program step with no upgrade file.
+TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
+    TempFolder other(L"C:\\Program Files\\Other");
+    other.Write(L"Other.exe", "other program");
+    other.Write(L"Other_old.exe", "other backup");
+    TempFolder tool(L"C:\\Program Files\\Tool X");
+    tool.Write(L"Tool X.exe", "tool program");
+    tool.Write(L"Tool X_old.exe", "tool backup");
+    documents.Write(L"Tool_X(1.2).zup", "tool upgrade");
+    struct Case {
+        const char* path;
+        std::function<void()> choose;  // ends with the panel shown in the mode left
+        int menu;
+    } cases[] = {
+        {"upgrade file, OK, program clicked, downgrade menu",
+         [&] {
+             ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
+             form->cmdOpenOK.Click();
+             ASSERT_TRUE(form->lbl[0].Visible());
+             ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+         },
+         ID_MNU_OPT_DOWNGRADE},
+        {"upgrade file, downgrade menu, program clicked, upgrade menu",
+         [&] {
+             ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
+             Menu(ID_MNU_OPT_DOWNGRADE);
+             form->Dir1.SetPath(other.Path());
+             ASSERT_TRUE(ClickFile(L"Other.exe"));
+         },
+         ID_MNU_OPT_UPGRADE},
+        {"downgrade menu, program clicked, upgrade menu",
+         [&] {
+             Menu(ID_MNU_OPT_DOWNGRADE);
+             form->Dir1.SetPath(tool.Path());
+             ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+         },
+         ID_MNU_OPT_UPGRADE},
+    };
+    for (const Case& c : cases) {
+        Start();
+        c.choose();
+        ASSERT_TRUE(form->picFileOpen.Visible()) << c.path;
+        Menu(c.menu);
+        // "OK" is out of reach, and no field of the mode left remains for it to act on.
+        EXPECT_FALSE(form->picFileOpen.Visible()) << c.path;
+        EXPECT_FALSE(form->lbl[0].Visible()) << c.path;
+        EXPECT_FALSE(form->lbl[1].Visible()) << c.path;
+        const auto& state = form->state;
+        for (const std::wstring* field : {&state.strSelectedName, &state.strUpgradeFolder, &state.strUpgradeFile,
+                                          &state.strBaseName, &state.strProgramFolder, &state.strProgramFile,
+                                          &state.strBackupName})
+            EXPECT_EQ(*field, L"") << c.path;
+    }
+
+    // The user goes on in upgrade mode: only the files chosen there change.
+    Start();
+    cases[1].choose();
+    Menu(ID_MNU_OPT_UPGRADE);
+    form->Dir1.SetPath(documents.Path());
+    ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
+    form->cmdOpenOK.Click();
+    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+    messages.Clear();
+    form->cmdOpenOK.Click();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
+    EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X.exe"), "tool upgrade");
+    EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X_old.exe"), "tool program");
+    EXPECT_EQ(testing_support::ReadContent(other / L"Other.exe"), "other program");
+    EXPECT_EQ(testing_support::ReadContent(other / L"Other_old.exe"), "other backup");
 }
 
 TEST_F(ModeTest, ReturnToListHidesThePanelAndChangesOnlyTheCaption) {
@@ -214,4 +286,101 @@ TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged
     EXPECT_TRUE(form->Loaded());
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
     EXPECT_FALSE(testing_support::Exists(programFolder / L"Tool X01.23.10.exe"));
+}
+
+// The previous backup used to be deleted before the program was renamed: a program that could
+// not be renamed then had no backup left.
+TEST_F(ApplyFromWindowTest, AFailedUpgradeKeepsThePreviousBackup) {
+    programFolder.Write(L"Tool X_old.exe", "older build");
+    ChooseBoth();
+    platform::FileHandle running = platform::OwnFile(CreateFileW((programFolder / L"Tool X.exe").c_str(), GENERIC_READ,
+                                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(running);
+    form->cmdOpenOK.Click();
+    running.reset();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(2, programFolder / L"Tool X.exe",
+                                                                    documents / L"Tool_X(1.2).zup")});
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), "older build");
+    EXPECT_EQ(testing_support::ListNames(programFolder.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+}
+
+// Both renames used to collide with the twin: the program was gone and OK again reported success.
+TEST_F(ApplyFromWindowTest, AProgramWithATwinInAnotherLetterCaseIsRefusedWithNothingChanged) {
+    ChooseBoth();
+    if (!testing_support::WriteCaseTwin(programFolder / L"tool x.exe", "twin"))
+        GTEST_SKIP() << "this file system takes names in any letter case for one";
+    form->cmdOpenOK.Click();
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    const std::wstring& message = messages.Messages()[0];
+    EXPECT_NE(message.find(L"Tool X.exe"), std::wstring::npos) << platform::ToUtf8(message);
+    EXPECT_NE(message.find(L"tool x.exe"), std::wstring::npos) << platform::ToUtf8(message);
+    EXPECT_NE(message.find(L"Nothing was changed."), std::wstring::npos) << platform::ToUtf8(message);
+    EXPECT_FALSE(form->picFileOpen.Visible());
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"tool x.exe"), "twin");
+    EXPECT_EQ(testing_support::ListNames(programFolder.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"tool x.exe"}));
+}
+
+// Step 2 used to insist on C:\Program Files\<name>\ and fail without it, leaving the window stuck.
+TEST_F(ModeTest, AProgramInstalledElsewhereIsUpgradedWhereItIs) {
+    TempFolder elsewhere(L"C:\\Tools\\Tool Y");
+    elsewhere.Write(L"Tool Y.exe", "old build");
+    documents.Write(L"Tool_Y(2.0).zup", "new build");
+    Start();
+    messages.Clear();
+    ASSERT_TRUE(ClickFile(L"Tool_Y(2.0).zup"));
+    form->cmdOpenOK.Click();
+    EXPECT_TRUE(messages.Messages().empty());
+    EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");
+    form->Dir1.SetPath(elsewhere.Path());
+    ASSERT_TRUE(ClickFile(L"Tool Y.exe"));
+    ASSERT_TRUE(form->picFileOpen.Visible());
+    form->cmdOpenOK.Click();
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
+    EXPECT_EQ(testing_support::ReadContent(elsewhere / L"Tool Y.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(elsewhere / L"Tool Y_old.exe"), "old build");
+}
+
+// A user without a mouse: the arrow keys move through the files without a refusal for each one
+// passed, Enter and Space choose, and the focus is where the next key is wanted.
+TEST_F(ApplyFromWindowTest, AWholeUpgradeWithTheKeyboardOnly) {
+    documents.Write(L"Another(1.0).zup");
+    programFolder.Write(L"Readme.exe");
+    Start();
+    messages.Clear();
+    const auto focused = [&] { return GetDlgCtrlID(GetFocus()); };
+    const auto press = [&](UINT key) { testing_support::PressKey(*form, key); };
+    EXPECT_EQ(focused(), ID_FILELIST1);
+    press(VK_HOME);
+    press(VK_DOWN);
+    EXPECT_EQ(form->FileList1.FileName(), L"Tool_X(1.2).zup");
+    EXPECT_FALSE(form->picFileOpen.Visible());
+    press(VK_RETURN);
+    ASSERT_TRUE(form->picFileOpen.Visible());
+    EXPECT_EQ(focused(), ID_CMD_OPENOK);
+    press(VK_RETURN);
+    ASSERT_EQ(form->state.intStep, 1);
+    EXPECT_EQ(focused(), ID_FILELIST1);
+
+    press(VK_END);  // "Readme.exe", passed without a word
+    press(VK_HOME);
+    EXPECT_EQ(form->FileList1.FileName(), L"Readme.exe");
+    EXPECT_TRUE(messages.Messages().empty());
+    press(VK_SPACE);
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{platform::Lines(
+                                       {L"You cannot upgrade with selected file. Please select",
+                                        L"another file and try again. Readme.exe <> Tool X.exe"})});
+    EXPECT_FALSE(form->picFileOpen.Visible());
+    messages.Clear();
+    press(VK_DOWN);
+    EXPECT_EQ(form->FileList1.FileName(), L"Tool X.exe");
+    press(VK_RETURN);
+    ASSERT_TRUE(form->picFileOpen.Visible());
+    EXPECT_EQ(focused(), ID_CMD_OPENOK);
+    press(VK_RETURN);
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), "old build");
 }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <functional>
+
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "support/form_fixture.h"
@@ -51,26 +53,32 @@ TEST_F(SelectionTest, ChoosingTheUpgradeFileDerivesTheBaseName) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-TEST_F(SelectionTest, AProgramFileMatchingTheBaseNameExactlyIsAccepted) {
-    // Names differing in letter case only are one file to Windows: two folders.
+TEST_F(SelectionTest, AProgramFileIsAcceptedWhenItsNameIsTheBaseNameInAnyLetterCase) {
+    // Names differing in letter case only are one file to Windows: a folder for each.
     documents.Write(L"lower\\tool x.exe");
-    documents.Write(L"Tool X.exe");
+    documents.Write(L"upper\\TOOL X.EXE");
+    documents.Write(L"Other.exe");
     Start();
-    ToProgramStep(documents / L"lower");
-
-    ASSERT_TRUE(ClickFile(L"tool x.exe"));
+    ToProgramStep(documents.Path());
+    ASSERT_TRUE(ClickFile(L"Other.exe"));
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{platform::Lines(
                                        {L"You cannot upgrade with selected file. Please select",
-                                        L"another file and try again. tool x.exe <> Tool X.exe"})});
+                                        L"another file and try again. Other.exe <> Tool X.exe"})});
     EXPECT_FALSE(form->picFileOpen.Visible());
-    EXPECT_EQ(form->lbl[1].Caption(), L"Upgrade File = tool x.exe");
+    EXPECT_EQ(form->lbl[1].Caption(), L"Upgrade File = Other.exe");
 
-    form->Dir1.SetPath(documents.Path());
-    messages.Clear();
-    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
-    EXPECT_TRUE(messages.Messages().empty());
-    EXPECT_TRUE(form->picFileOpen.Visible());
-    EXPECT_EQ(form->state.strProgramFile, L"");  // formed by the upgrade itself
+    for (const wchar_t* file : {L"lower\\tool x.exe", L"upper\\TOOL X.EXE"}) {
+        const std::wstring name = std::wstring(file).substr(6);
+        form->state.strBaseName = L"Tool X";
+        form->Dir1.SetPath(documents / std::wstring(file).substr(0, 5));
+        messages.Clear();
+        ASSERT_TRUE(ClickFile(name));
+        EXPECT_TRUE(messages.Messages().empty()) << platform::ToUtf8(name);
+        EXPECT_TRUE(form->picFileOpen.Visible()) << platform::ToUtf8(name);
+        // The program keeps its own spelling, which a case-sensitive folder needs.
+        EXPECT_EQ(form->state.strBaseName, name.substr(0, 6)) << platform::ToUtf8(name);
+        EXPECT_EQ(form->state.strProgramFile, L"");  // formed by the upgrade itself
+    }
 }
 
 // The default program folder must not stay in force when the user picks the program elsewhere:
@@ -86,29 +94,33 @@ TEST_F(SelectionTest, TheProgramFolderIsWhereTheProgramFileWasClicked) {
     EXPECT_TRUE(form->picFileOpen.Visible());
 }
 
-TEST_F(SelectionTest, NamesWithoutTheirMarkerAreRefused) {
-    documents.Write(L"TOOL.ZUP");
-    documents.Write(L"Tool X.EXE");
+// Windows matches ".zup" in any letter case, and no Windows name ends in a space or a dot.
+TEST_F(SelectionTest, UpgradeFileNamesAreReadAsWindowsReadsThem) {
     struct Case {
-        const char* why;
-        int step;
         const wchar_t* file;
-        std::wstring message;
+        const wchar_t* baseName;  // null: refused as the wrong file
     } cases[] = {
-        {"upgrade file without \"(\" or \".zup\"", 0, L"TOOL.ZUP",
-         L"You've selected the wrong file. Please choose the Upgrade File."},
-        {"program file without \".exe\"", 1, L"Tool X.EXE", kWrongProgram},
+        {L"Tool_X.ZUP", L"Tool X"},
+        {L"Tool_(X)(1.2).zup", L"Tool"},
+        {L"Data_Logger (2.05).zup", L"Data Logger"},
+        {L"(1.2)Tool_X.zup", nullptr},
     };
+    for (const Case& c : cases) documents.Write(c.file);
     for (const Case& c : cases) {
+        const std::string why = platform::ToUtf8(c.file);
         Start();
-        form->state.intStep = c.step;
-        form->state.strBaseName = L"Tool X";
-        form->FileList1.SetPattern(c.step ? L"*.exe" : L"*.zup");
         messages.Clear();
-        ASSERT_TRUE(ClickFile(c.file)) << c.why;
-        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{c.message}) << c.why;
-        EXPECT_FALSE(form->picFileOpen.Visible()) << c.why;
-        EXPECT_EQ(form->state.strBaseName, L"Tool X") << c.why;
+        ASSERT_TRUE(ClickFile(c.file)) << why;
+        if (c.baseName) {
+            EXPECT_TRUE(messages.Messages().empty()) << why;
+            EXPECT_EQ(form->state.strBaseName, c.baseName) << why;
+        } else {
+            EXPECT_EQ(messages.Messages(),
+                      std::vector<std::wstring>{L"You've selected the wrong file. Please choose the Upgrade File."})
+                << why;
+            EXPECT_EQ(form->state.strBaseName, L"") << why;
+        }
+        EXPECT_EQ(form->picFileOpen.Visible(), c.baseName != nullptr) << why;
     }
 }
 
@@ -122,8 +134,9 @@ TEST_F(SelectionTest, DowngradeNeedsAProgramFileWithItsBackup) {
         {{L"Tool X.exe", L"Tool X_old.exe"}, {}, L"Tool X_old.exe"},
         {{L"Tool X_old.exe"}, {kWrongProgram}, L"Tool X_old_old.exe"},
         {{L"Tool X.exe"}, {kNoBackup}, L"Tool X_old.exe"},
-        // "_old" is looked for in this letter case only
-        {{L"Tool X_OLD.exe", L"Tool X_OLD_old.exe"}, {}, L"Tool X_OLD_old.exe"},
+        // "_old" and the backup's name are found in any letter case
+        {{L"Tool X_OLD.exe", L"Tool X_OLD_old.exe"}, {kWrongProgram}, L"Tool X_OLD_old.exe"},
+        {{L"tool x.EXE", L"Tool X_OLD.exe"}, {}, L"tool x_old.exe"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
@@ -155,17 +168,34 @@ TEST_F(SelectionTest, AFolderThatVanishedDuringADowngradeSelectionIsReported) {
     EXPECT_TRUE(form->Loaded());
 }
 
-TEST_F(SelectionTest, ARefusedClickLeavesAnEarlierPanelShown) {
-    documents.Write(L"Tool X.exe");
-    documents.Write(L"Tool X_old.exe");
-    documents.Write(L"Other.exe");
-    Start();
-    ToDowngrade(documents.Path());
-    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
-    ASSERT_TRUE(form->picFileOpen.Visible());
-    ASSERT_TRUE(ClickFile(L"Other.exe"));
-    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{kNoBackup});
-    EXPECT_TRUE(form->picFileOpen.Visible());
-    EXPECT_EQ(form->state.strProgramFile, L"Other.exe");  // the refused click's fields stay written
-    EXPECT_EQ(form->state.strBaseName, L"Other");
+// A refused click used to leave the panel up, and "OK" then acted on the refused click's
+// fields: a file the user never chose.
+TEST_F(SelectionTest, ARefusedClickTakesThePanelAway) {
+    TempFolder programFolder(L"C:\\Program Files\\Tool X");
+    programFolder.Write(L"Tool X.exe", "program");
+    programFolder.Write(L"Tool X_old.exe", "backup");
+    programFolder.Write(L"Copy\\Tool X.exe", "a copy");
+    programFolder.Write(L"Copy\\Readme.exe", "readme");
+    struct Case {
+        const char* mode;
+        std::function<void()> toMode;
+        std::wstring refusal;
+    } cases[] = {
+        {"upgrade", [&] { ToProgramStep(programFolder.Path()); },
+         platform::Lines({L"You cannot upgrade with selected file. Please select",
+                          L"another file and try again. Readme.exe <> Tool X.exe"})},
+        {"downgrade", [&] { ToDowngrade(programFolder.Path()); }, kNoBackup},
+    };
+    for (const Case& c : cases) {
+        Start();
+        c.toMode();
+        ASSERT_TRUE(ClickFile(L"Tool X.exe")) << c.mode;
+        ASSERT_TRUE(form->picFileOpen.Visible()) << c.mode;
+        form->Dir1.SetPath(programFolder / L"Copy");
+        ASSERT_TRUE(ClickFile(L"Readme.exe")) << c.mode;
+        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{c.refusal}) << c.mode;
+        EXPECT_FALSE(form->picFileOpen.Visible()) << c.mode;
+    }
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "program");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Copy\\Tool X.exe"), "a copy");
 }
