@@ -111,8 +111,7 @@ struct Form::Impl {
     std::map<int, NotificationTarget*> listeners;
     FontHandle fonts[3];
     int dpi = 96;
-    bool keyboard = false;         // a key press is being handled
-    HWND focusWhenLeft = nullptr;  // the control that had the focus when the window was left
+    bool keyboard = false;  // a key press is being handled
 
     HFONT Font(FontKind kind) const { return fonts[static_cast<int>(kind)].get(); }
 
@@ -305,19 +304,6 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
             return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
     }
-    case WM_ACTIVATE:
-        // A message box takes the focus away; the control that had it gets it back, as in a
-        // dialog, instead of the window itself, where keys do nothing.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            impl_->focusWhenLeft = IsChild(window, focus) ? focus : nullptr;
-            return 0;
-        }
-        if (impl_->focusWhenLeft && IsWindowVisible(impl_->focusWhenLeft) && IsWindowEnabled(impl_->focusWhenLeft)) {
-            SetFocus(impl_->focusWhenLeft);
-            return 0;
-        }
-        break;
     case WM_CLOSE:
         Unload();
         return 0;

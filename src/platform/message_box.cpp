@@ -10,7 +10,11 @@ namespace {
 HWND g_owner = nullptr;
 
 void ShowRealMessage(const std::wstring& text) {
+    // The box takes the focus; the control that had it gets it back, where the next key is meant
+    // to go, instead of the window itself, where keys do nothing.
+    HWND focus = GetFocus();
     MessageBoxW(g_owner, text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_APPLMODAL | MB_SETFOREGROUND);
+    if (focus && IsWindow(focus) && IsWindowVisible(focus)) SetFocus(focus);
 }
 
 }  // namespace

@@ -119,3 +119,59 @@ TEST_F(EndToEnd, AnUpgradeAndThenADowngrade) {
     EXPECT_EQ(ReadContent(programFolder / (L"Brevlo E2E Tool" + platform::TodayMmDdYy() + L".exe")), "version 2");
     EXPECT_FALSE(testing_support::Exists(programFolder / L"Brevlo E2E Tool_old.exe"));
 }
+
+// A user without a mouse, with the real message boxes: each box is answered with Enter, and the
+// focus comes back to the file list, where the next key is meant to go.
+TEST_F(EndToEnd, AnUpgradeWithTheKeyboardOnly) {
+    programFolder.Write(L"Readme.exe", "readme");
+    HWND form = Start();
+    ASSERT_NE(form, nullptr);
+    const DWORD thread = process.dwThreadId;
+    const auto press = [&](UINT key) { remote::PressKey(thread, key); };
+    HWND files = GetDlgItem(form, ID_FILELIST1);
+    const auto selected = [&] {
+        const auto items = remote::ListItems(files);
+        const int index = static_cast<int>(SendMessageW(files, LB_GETCURSEL, 0, 0));
+        return index >= 0 && index < static_cast<int>(items.size()) ? items[index] : std::wstring();
+    };
+    ASSERT_TRUE(remote::WaitForFocus(thread, ID_FILELIST1)) << "the file list has the focus at start";
+    // Down from the top until the item is reached; each key is handled before the next is sent.
+    const auto moveTo = [&](const std::wstring& item) {
+        press(VK_HOME);
+        for (int i = 0; i < 50 && selected() != item; ++i) {
+            Sleep(50);
+            if (selected() != item) press(VK_DOWN);
+        }
+        Sleep(50);
+        ASSERT_EQ(selected(), item);
+    };
+    ASSERT_GE(remote::WaitForItem(files, L"Brevlo_E2E_Tool(2.0).zup"), 0);
+    moveTo(L"Brevlo_E2E_Tool(2.0).zup");
+    press(VK_RETURN);
+    ASSERT_TRUE(remote::WaitForFocus(thread, ID_CMD_OPENOK)) << "OK has the focus once the panel shows";
+    press(VK_RETURN);
+    ASSERT_GE(remote::WaitForItem(files, L"Readme.exe"), 0);
+    ASSERT_TRUE(remote::WaitForFocus(thread, ID_FILELIST1));
+
+    moveTo(L"Readme.exe");
+    press(VK_RETURN);
+    HWND refusal = remote::WaitForMessageBox(process.dwProcessId);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(remote::MessageText(refusal),
+              L"You cannot upgrade with selected file. Please select\r\n"
+              L"another file and try again. Readme.exe <> Brevlo E2E Tool.exe");
+    press(VK_RETURN);
+    ASSERT_TRUE(remote::WaitForFocus(thread, ID_FILELIST1)) << "the focus comes back after the box";
+    moveTo(L"Brevlo E2E Tool.exe");
+    press(VK_RETURN);
+    ASSERT_TRUE(remote::WaitForFocus(thread, ID_CMD_OPENOK));
+    press(VK_RETURN);
+    HWND done = remote::WaitForMessageBox(process.dwProcessId);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(remote::MessageText(done), L"Upgrade Successful.");
+    press(VK_RETURN);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), "version 2");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
+    EXPECT_EQ(ReadContent(programFolder / L"Readme.exe"), "readme");
+}

@@ -95,4 +95,23 @@ void DoubleClick(HWND list, int index) { Notify(list, index, LBN_DBLCLK); }
 
 void ChooseMenu(HWND form, int id) { PostMessageW(form, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 
+HWND Focused(DWORD threadId) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : nullptr;
+}
+
+bool WaitForFocus(DWORD threadId, int id) {
+    return Poll([&] {
+        HWND focus = Focused(threadId);
+        return focus && GetDlgCtrlID(focus) == id ? focus : nullptr;
+    }) != nullptr;
+}
+
+void PressKey(DWORD threadId, UINT key) {
+    HWND target = Focused(threadId);
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
 }  // namespace remote

@@ -27,4 +27,11 @@ void Click(HWND list, int index);
 void DoubleClick(HWND list, int index);
 void ChooseMenu(HWND form, int id);
 
+// The control that has the keyboard focus in that thread; null when none has it.
+HWND Focused(DWORD threadId);
+// Polls until the control with that id has the focus; false when it does not come.
+bool WaitForFocus(DWORD threadId, int id);
+// A key pressed on the control that has the focus, through the program's own message loop.
+void PressKey(DWORD threadId, UINT key);
+
 }  // namespace remote
