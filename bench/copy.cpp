@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "window/frmUpgrade.h"
+#include "window/resource_ids.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int wmain(int argc, wchar_t** argv) {
             form->picFileOpen.SetVisible(true);
         },
         [&] {
-            form->cmdOpenOK.Click();
+            SendMessageW(form->Child(ID_CMD_OPENOK), BM_CLICK, 0, 0);
             upgraded = upgraded && !form->Loaded();
         });
     form.reset();

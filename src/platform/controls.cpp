@@ -2,20 +2,18 @@
 
 #include <windows.h>
 
+#include "platform/form.h"
 #include "platform/handles.h"
+#include "platform/window_text.h"
 
 namespace platform {
 namespace {
 
-const wchar_t kAutoSizeProperty[] = L"BrevloAutoSize";
+const wchar_t kFlagsProperty[] = L"BrevloFlags";
 
 }  // namespace
 
-std::wstring Control::Caption() const {
-    std::wstring text(GetWindowTextLengthW(window_) + 1, L'\0');
-    text.resize(GetWindowTextW(window_, text.data(), static_cast<int>(text.size())));
-    return text;
-}
+std::wstring Control::Caption() const { return WindowText(window_); }
 
 void Control::SetCaption(const std::wstring& caption) { SetWindowTextW(window_, caption.c_str()); }
 
@@ -29,10 +27,19 @@ void Control::SetEnabled(bool enabled) { EnableWindow(window_, enabled); }
 
 void Control::Focus() { SetFocus(window_); }
 
+void SetControlFlags(HWND control, unsigned flags) {
+    SetPropW(control, kFlagsProperty, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(flags)));
+}
+
+unsigned ControlFlags(HWND control) {
+    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(GetPropW(control, kFlagsProperty)));
+}
+
+void ForgetControlFlags(HWND control) { RemovePropW(control, kFlagsProperty); }
+
 void FitLabelToCaption(HWND label) {
-    if (!GetPropW(label, kAutoSizeProperty)) return;
-    std::wstring text(GetWindowTextLengthW(label) + 1, L'\0');
-    text.resize(GetWindowTextW(label, text.data(), static_cast<int>(text.size())));
+    if (!(ControlFlags(label) & kAutoSize)) return;
+    const std::wstring text = WindowText(label);
     WindowDc dc(GetDC(label), DcReleaser{label});
     HGDIOBJ old = SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
     RECT extent{0, 0, 0, 0};
@@ -43,14 +50,10 @@ void FitLabelToCaption(HWND label) {
     SetWindowPos(label, nullptr, 0, 0, extent.right, now.bottom - now.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MarkAutoSize(HWND label) { SetPropW(label, kAutoSizeProperty, reinterpret_cast<HANDLE>(1)); }
-
 void Label::SetCaption(const std::wstring& caption) {
     Control::SetCaption(caption);
     FitLabelToCaption(window_);
 }
-
-void Button::Click() { SendMessageW(window_, BM_CLICK, 0, 0); }
 
 void Panel::SetVisible(bool visible) {
     if (visible) {
@@ -71,12 +74,6 @@ bool MenuItem::Enabled() const {
 
 void MenuItem::SetEnabled(bool enabled) {
     EnableMenuItem(GetMenu(form_), id_, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-}
-
-std::wstring MenuItem::Caption() const {
-    wchar_t text[256];
-    const int length = GetMenuStringW(GetMenu(form_), id_, text, 256, MF_BYCOMMAND);
-    return std::wstring(text, length > 0 ? length : 0);
 }
 
 }  // namespace platform

@@ -20,7 +20,6 @@ public:
     void SetEnabled(bool enabled);
     // Keyboard input goes to the control from now on.
     void Focus();
-    HWND__* Handle() const { return window_; }
 
 protected:
     HWND__* window_;
@@ -36,8 +35,6 @@ public:
 class Button : public Control {
 public:
     using Control::Control;
-    // Presses the button as a user would.
-    void Click();
 };
 
 // Shown, it lies over its siblings.
@@ -52,15 +49,18 @@ public:
     MenuItem(HWND__* form, int id) : form_(form), id_(id) {}
     bool Enabled() const;
     void SetEnabled(bool enabled);
-    std::wstring Caption() const;
 
 private:
     HWND__* form_;
     int id_;
 };
 
-// Auto-size labels, as the form creates them: marked once, fitted on every caption change.
-void MarkAutoSize(HWND__* label);
+// A control's flags (ControlFlag in form.h), kept on the control itself: set when the form makes
+// it, read when it is drawn or its caption changes, removed before it goes.
+void SetControlFlags(HWND__* control, unsigned flags);
+unsigned ControlFlags(HWND__* control);
+void ForgetControlFlags(HWND__* control);
+// An auto-size label fits its width to its caption.
 void FitLabelToCaption(HWND__* label);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/failure.h"
 #include "platform/folder_reads.h"
 #include "platform/list_box.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -27,23 +28,6 @@ std::wstring CurrentFolderOf(const std::wstring& drive) {
     if (value.empty()) return {};
     value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), static_cast<DWORD>(value.size())));
     return value;
-}
-
-bool IsFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring FullPath(const std::wstring& path) {
-    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
-    if (full.empty()) ThrowLastError(L"Open folder", path);
-    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-    while (full.size() > 3 && full.back() == L'\\') full.pop_back();
-    return full;
-}
-
-std::wstring Join(const std::wstring& folder, const std::wstring& name) {
-    return folder.back() == L'\\' ? folder + name : folder + L'\\' + name;
 }
 
 }  // namespace
@@ -70,9 +54,7 @@ DirList::Listing DirList::Read(const std::wstring& path, bool fresh) const {
     } else {
         listing.path = FullPath(path);
     }
-    const DWORD attributes = GetFileAttributesW(listing.path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"Open folder", listing.path);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"Open folder", listing.path);
+    RequireFolder(listing.path, L"Open folder");
 
     const auto entries = ReadFolder(listing.path, fresh);
     for (const FolderEntry& entry : *entries)

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "platform/failure.h"
+#include "platform/window_text.h"
 
 namespace platform {
 namespace {
@@ -27,9 +28,11 @@ std::wstring ItemText(wchar_t letter) {
 DriveList::DriveList(Form& form, int id) : form_(form), id_(id), window_(form.Child(id)) {
     form.Listen(id, *this);
     Fill();
-    wchar_t current[MAX_PATH];
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, current);
-    const wchar_t letter = (length >= 2 && current[1] == L':') ? static_cast<wchar_t>(std::towupper(current[0]))
+    // A long current folder does not fit a MAX_PATH buffer: the call says how much it needs.
+    std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
+    const DWORD written = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
+    current.resize(written < current.size() ? written : 0);
+    const wchar_t letter = (current.size() >= 2 && current[1] == L':') ? static_cast<wchar_t>(std::towupper(current[0]))
                            : letters_.empty()                  ? 0
                                                                : letters_.front();
     Select(letter);
@@ -54,11 +57,7 @@ void DriveList::SetDrive(const std::wstring& text) {
 std::vector<std::wstring> DriveList::Items() const {
     std::vector<std::wstring> items;
     const int count = static_cast<int>(SendMessageW(window_, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        std::wstring text(SendMessageW(window_, CB_GETLBTEXTLEN, i, 0) + 1, L'\0');
-        text.resize(SendMessageW(window_, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data())));
-        items.push_back(text);
-    }
+    for (int i = 0; i < count; ++i) items.push_back(ComboBoxItemText(window_, i));
     return items;
 }
 

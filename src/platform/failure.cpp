@@ -25,6 +25,13 @@ std::wstring DescribeError(unsigned long number) {
     return text;
 }
 
+std::wstring RunTimeErrorText(const Failure& failure) {
+    std::wstring text = L"Run-time error " + std::to_wstring(failure.Number()) + L":\r\n" + failure.Description() +
+                        L"\r\n" + failure.Operation();
+    if (!failure.Path().empty()) text += L": " + failure.Path();
+    return text;
+}
+
 void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path) {
     throw Failure(number, operation, path);
 }

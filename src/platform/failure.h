@@ -26,6 +26,8 @@ private:
 };
 
 std::wstring DescribeError(unsigned long number);
+// The box shown for a failure no recovery caught: its number, description, operation and path.
+std::wstring RunTimeErrorText(const Failure& failure);
 
 // Throw with the calling thread's last error.
 [[noreturn]] void ThrowLastError(const std::wstring& operation, const std::wstring& path = {});

@@ -5,15 +5,16 @@
 #include "platform/failure.h"
 #include "platform/folder_reads.h"
 #include "platform/list_box.h"
+#include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/window_text.h"
 
 namespace platform {
 
 FileList::FileList(Form& form, int id) : form_(form), id_(id), window_(form.Child(id)) { form.Listen(id, *this); }
 
 void FileList::SetPath(const std::wstring& path) {
-    std::wstring folder = path;
-    while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    const std::wstring folder = WithoutTrailingSlash(path);
     FillListBox(window_, Read(folder), -1);
     path_ = folder;
 }
@@ -39,10 +40,7 @@ std::vector<std::wstring> FileList::Read(const std::wstring& folder, bool fresh)
 
 std::wstring FileList::FileName() const {
     const int index = static_cast<int>(SendMessageW(window_, LB_GETCURSEL, 0, 0));
-    if (index < 0) return {};
-    std::wstring text(SendMessageW(window_, LB_GETTEXTLEN, index, 0) + 1, L'\0');
-    text.resize(SendMessageW(window_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data())));
-    return text;
+    return index < 0 ? std::wstring() : ListBoxItemText(window_, index);
 }
 
 std::vector<std::wstring> FileList::Items() const { return ListBoxTexts(window_); }

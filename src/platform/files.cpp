@@ -2,28 +2,19 @@
 
 #include <cwchar>
 #include <exception>
+#include <optional>
 
 #include "platform/failure.h"
+#include "platform/folder_entries.h"
 #include "platform/handles.h"
 #include "platform/text.h"
 
 namespace platform {
 
-FindHandle OpenFind(const std::wstring& pattern, WIN32_FIND_DATAW& found) {
-    HANDLE handle = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                     FIND_FIRST_EX_LARGE_FETCH);
-    if (handle != INVALID_HANDLE_VALUE) return FindHandle(handle);
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return nullptr;
-    ThrowError(error, L"List", pattern);
-}
-
 struct DirListing::State {
-    FindHandle handle;
-    WIN32_FIND_DATAW found{};
+    std::optional<FolderEntries> entries;
     std::wstring pattern;  // last component, matched against long names
     unsigned mask = 0;
-    bool pending = false;  // found holds an entry not yet looked at
 };
 
 DirListing::DirListing() : state_(std::make_unique<State>()) {}
@@ -35,27 +26,19 @@ std::wstring DirListing::First(const std::wstring& path, unsigned mask) {
     const size_t slash = pattern.find_last_of(L"\\:");
     state_->pattern = pattern.substr(slash == std::wstring::npos ? 0 : slash + 1);
     state_->mask = mask;
-    state_->handle = OpenFind(pattern, state_->found);
-    state_->pending = state_->handle != nullptr;
+    state_->entries.emplace(pattern);
     return Next();
 }
 
 std::wstring DirListing::Next() {
     State& s = *state_;
-    while (s.handle) {
-        if (!s.pending && !FindNextFileW(s.handle.get(), &s.found)) {
-            const DWORD error = GetLastError();
-            s.handle.reset();
-            if (error == ERROR_NO_MORE_FILES) break;
-            ThrowError(error, L"List", s.pattern);
-        }
-        s.pending = false;
-        const DWORD attributes = s.found.dwFileAttributes;
+    if (!s.entries) return {};
+    for (FolderEntry entry; s.entries->Next(entry);) {
         unsigned required = 0;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) required |= kDirectory;
-        if (attributes & FILE_ATTRIBUTE_HIDDEN) required |= kHidden;
-        if (attributes & FILE_ATTRIBUTE_SYSTEM) required |= kSystem;
-        if ((required & ~s.mask) == 0 && MatchesPattern(s.found.cFileName, s.pattern)) return s.found.cFileName;
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) required |= kDirectory;
+        if (entry.attributes & FILE_ATTRIBUTE_HIDDEN) required |= kHidden;
+        if (entry.attributes & FILE_ATTRIBUTE_SYSTEM) required |= kSystem;
+        if ((required & ~s.mask) == 0 && MatchesPattern(entry.name, s.pattern)) return entry.name;
     }
     return {};
 }

@@ -2,18 +2,13 @@
 // shows the same listing instead of reading the folder again.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/folder_entries.h"
 
-struct FolderEntry {
-    std::wstring name;
-    DWORD attributes;
-};
+namespace platform {
 
 // Every entry of a folder but "." and ".."; fails when the folder cannot be listed. Inside a
 // ReadOnce scope a folder is read once; fresh reads it again all the same.

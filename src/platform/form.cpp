@@ -4,25 +4,30 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/dpi.h"
 #include "platform/failure.h"
-#include "platform/folder_reads.h"
 #include "platform/handles.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
+#include "platform/window_text.h"
 
 namespace platform {
 namespace {
 
-const wchar_t kFormClass[] = L"BrevloUpgradeForm";
 const wchar_t kPanelClass[] = L"BrevloPanel";
 
-LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
+void Register(const WNDCLASSEXW& windowClass) {
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        ThrowLastError(L"Register window class", windowClass.lpszClassName);
+}
 
 void RegisterClasses() {
     static const bool registered = [] {
@@ -34,8 +39,8 @@ void RegisterClasses() {
         form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         form.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
         form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        form.lpszClassName = kFormClass;
-        RegisterClassExW(&form);
+        form.lpszClassName = kFormClassName;
+        Register(form);
 
         WNDCLASSEXW panel{};
         panel.cbSize = sizeof panel;
@@ -44,7 +49,7 @@ void RegisterClasses() {
         panel.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_ACTIVEBORDER + 1);
         panel.lpszClassName = kPanelClass;
-        RegisterClassExW(&panel);
+        Register(panel);
         return true;
     }();
     (void)registered;
@@ -84,13 +89,12 @@ KindStyle StyleOf(ControlKind kind, unsigned flags) {
 
 // Text colour and background of a label, by its flags.
 LRESULT ColourLabel(HWND label, HDC dc, int background) {
-    const auto flags = static_cast<unsigned>(reinterpret_cast<UINT_PTR>(GetPropW(label, L"BrevloFlags")));
-    SetTextColor(dc, (flags & kBlackText) ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
+    SetTextColor(dc, (ControlFlags(label) & kBlackText) ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
     SetBkMode(dc, TRANSPARENT);
     return reinterpret_cast<LRESULT>(GetSysColorBrush(background));
 }
 
-LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     switch (message) {
     case WM_COMMAND:
         // The panel's buttons belong to the form's event table.
@@ -106,7 +110,9 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 struct Form::Impl {
     FormSpec spec;
     std::vector<ControlSpec> controls;
-    HWND window = nullptr;
+    // Known from WM_NCCREATE on, given up at WM_NCDESTROY: whatever ends the form first, the
+    // window never outlives it.
+    WindowHandle window;
     std::map<int, HWND> children;
     std::map<int, NotificationTarget*> listeners;
     FontHandle fonts[3];
@@ -121,10 +127,13 @@ struct Form::Impl {
             int weight;
         };
         static const Face faces[] = {{83, FW_NORMAL}, {83, FW_BOLD}, {98, FW_NORMAL}};
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
+            // "MS Sans Serif" is a bitmap face with a few fixed sizes; this one scales with the DPI.
             fonts[i].reset(CreateFontW(-MulDiv(faces[i].tenthsOfPoint, dpi, 720), 0, 0, 0, faces[i].weight, FALSE,
                                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif"));
+                                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Microsoft Sans Serif"));
+            if (!fonts[i]) ThrowLastError(L"Create font", L"Microsoft Sans Serif");
+        }
     }
 
     RECT Pixels(const TwipsRect& r) const {
@@ -143,19 +152,16 @@ struct Form::Impl {
             const KindStyle kind = StyleOf(c.kind, c.flags);
             const RECT r = Pixels(c.rect);
             const DWORD visible = (c.flags & kHiddenAtStart) ? 0 : WS_VISIBLE;
-            HWND parent = c.parent ? children.at(c.parent) : window;
+            HWND parent = c.parent ? children.at(c.parent) : window.get();
             HWND child = CreateWindowExW(kind.exStyle, kind.className, c.caption ? c.caption : L"",
                                          WS_CHILD | WS_CLIPSIBLINGS | visible | kind.style, r.left, r.top,
                                          r.right - r.left, ListHeight(c, r), parent,
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
-            if (!child) ThrowLastError(L"Create control");
-            SetPropW(child, L"BrevloFlags", reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(c.flags)));
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c.font)), FALSE);
-            if (c.flags & kAutoSize) {
-                MarkAutoSize(child);
-                FitLabelToCaption(child);
-            }
+            if (!child) ThrowLastError(L"Create control " + std::to_wstring(c.id), kind.className);
             children[c.id] = child;
+            SetControlFlags(child, c.flags);
+            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c.font)), FALSE);
+            FitLabelToCaption(child);
         }
     }
 
@@ -176,8 +182,8 @@ struct Form::Impl {
     SIZE OuterSize() const {
         const int kMargin = 120;
         RECT outer, client;
-        GetWindowRect(window, &outer);
-        GetClientRect(window, &client);
+        GetWindowRect(window.get(), &outer);
+        GetClientRect(window.get(), &client);
         int right = 0, bottom = 0;
         for (const ControlSpec& c : controls)
             if (!c.parent) {
@@ -192,7 +198,22 @@ struct Form::Impl {
 
     void ReportUnhandled(const std::wstring& text) {
         ShowMessage(text);
-        if (IsWindow(window)) DestroyWindow(window);
+        window.reset();
+    }
+
+    // What goes with the window: the controls' flags, and the message boxes' owner.
+    void Forget(HWND going) {
+        for (const auto& child : children) ForgetControlFlags(child.second);
+        ReleaseMessageOwner(going);
+    }
+
+    ~Impl() {
+        if (!window) return;
+        // The form is going: no message of the window's end may reach it, and the window goes
+        // before the fonts its controls use.
+        SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
+        Forget(window.get());
+        window.reset();
     }
 };
 
@@ -202,14 +223,17 @@ Form::Form(const FormSpec& form, const ControlSpec* controls, std::size_t count)
     impl_->controls.assign(controls, controls + count);
     impl_->dpi = SystemDpi();
     impl_->MakeFonts();
-    HMENU menu = form.menuId ? LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(form.menuId)) : nullptr;
+    // Until the window takes the menu, it is ours to destroy.
+    MenuHandle menu(form.menuId ? LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(form.menuId)) : nullptr);
+    if (form.menuId && !menu) ThrowLastError(L"Load menu");
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    impl_->window = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, form.caption, style, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, TwipsToPixels(form.widthTwips, impl_->dpi),
-                                    TwipsToPixels(form.heightTwips, impl_->dpi), nullptr, menu,
-                                    GetModuleHandleW(nullptr), this);
-    if (!impl_->window) ThrowLastError(L"Create window");
-    const int windowDpi = WindowDpi(impl_->window);
+    HWND created = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClassName, form.caption, style, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, TwipsToPixels(form.widthTwips, impl_->dpi),
+                                   TwipsToPixels(form.heightTwips, impl_->dpi), nullptr, menu.get(),
+                                   GetModuleHandleW(nullptr), this);
+    if (!created) ThrowLastError(L"Create window", kFormClassName);
+    menu.release();
+    const int windowDpi = WindowDpi(created);
     if (windowDpi != impl_->dpi) {
         impl_->dpi = windowDpi;
         impl_->MakeFonts();
@@ -217,23 +241,18 @@ Form::Form(const FormSpec& form, const ControlSpec* controls, std::size_t count)
     impl_->CreateControls();
 }
 
-Form::~Form() {
-    if (IsWindow(impl_->window)) {
-        SetWindowLongPtrW(impl_->window, GWLP_USERDATA, 0);
-        DestroyWindow(impl_->window);
-    }
-}
+Form::~Form() = default;
 
-HWND__* Form::Handle() const { return impl_->window; }
+HWND__* Form::Handle() const { return impl_->window.get(); }
 
 HWND__* Form::Child(int id) const { return impl_->children.at(id); }
 
-std::wstring Form::Caption() const { return Control(impl_->window).Caption(); }
+std::wstring Form::Caption() const { return WindowText(Handle()); }
 
-void Form::SetCaption(const std::wstring& caption) { SetWindowTextW(impl_->window, caption.c_str()); }
+void Form::SetCaption(const std::wstring& caption) { SetWindowTextW(Handle(), caption.c_str()); }
 
 void Form::Show() {
-    HWND window = impl_->window;
+    HWND window = Handle();
     const SIZE size = impl_->OuterSize();
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -244,22 +263,24 @@ void Form::Show() {
     SetMessageOwner(window);
 }
 
-void Form::Unload() {
-    if (IsWindow(impl_->window)) DestroyWindow(impl_->window);
-}
+void Form::Unload() { impl_->window.reset(); }
 
-bool Form::Loaded() const { return IsWindow(impl_->window) != FALSE; }
+bool Form::Loaded() const { return impl_->window != nullptr; }
 
-void Form::RunEvent(const std::function<void()>& body) {
-    ReadOnce reads;
+void Form::RunEvent(const std::function<void()>& body) noexcept {
     try {
-        body();
-    } catch (const Failure& failure) {
-        std::wstring text = L"Run-time error " + std::to_wstring(failure.Number()) + L":\r\n" + failure.Description();
-        if (!failure.Path().empty()) text += L"\r\n" + failure.Path();
-        impl_->ReportUnhandled(text);
-    } catch (const std::exception& error) {
-        impl_->ReportUnhandled(L"Run-time error:\r\n" + FromUtf8(error.what()));
+        try {
+            AroundEvent(body);
+        } catch (const Failure& failure) {
+            impl_->ReportUnhandled(RunTimeErrorText(failure));
+        } catch (const std::exception& error) {
+            impl_->ReportUnhandled(L"Run-time error:\r\n" + FromUtf8(error.what()));
+        } catch (...) {
+            impl_->ReportUnhandled(L"Run-time error:\r\nAn unknown error.");
+        }
+    } catch (...) {
+        // Not even the error box could be shown (no memory left): the program ends all the same.
+        impl_->window.reset();
     }
 }
 
@@ -267,9 +288,14 @@ void Form::Listen(int id, NotificationTarget& target) { impl_->listeners[id] = &
 
 void Form::Raise(int id, Event event) { OnEvent(id, event); }
 
-std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-    HWND window = impl_->window;
+std::intptr_t Form::HandleMessage(HWND window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     switch (message) {
+    case WM_NCCREATE:
+        impl_->window.reset(window);
+        break;
+    case WM_NCDESTROY:
+        impl_->window.release();  // already gone
+        break;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
@@ -280,23 +306,24 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
             RunEvent([&] { listener->second->OnNotify(code); });
         } else if (id == IDOK && !lParam && focused != impl_->listeners.end() && GetParent(GetFocus()) == window) {
             RunEvent([&] { focused->second->OnNotify(kItemChosen); });
-        } else if (code == BN_CLICKED || (code == 0 && lParam == 0)) {
+        } else if (code == BN_CLICKED) {  // menu items too: their code is 0 as well
             RunEvent([&] { OnEvent(id, Event::Click); });
         }
         return 0;
     }
     case WM_CTLCOLORSTATIC:
         return ColourLabel(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), COLOR_BTNFACE);
-    case WM_DPICHANGED: {
-        impl_->dpi = HIWORD(wParam);
-        impl_->Relayout();
-        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        const SIZE size = impl_->OuterSize();
-        SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_DPICHANGED:
+        RunEvent([&] {
+            impl_->dpi = HIWORD(wParam);
+            impl_->Relayout();
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            const SIZE size = impl_->OuterSize();
+            SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        });
         return 0;
-    }
     case DM_GETDEFID: {
         // Enter presses the button that has the focus, as in a dialog.
         HWND focus = GetFocus();
@@ -308,7 +335,7 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
         Unload();
         return 0;
     case WM_DESTROY:
-        SetMessageOwner(nullptr);
+        impl_->Forget(window);
         PostQuitMessage(0);
         return 0;
     }
@@ -317,15 +344,21 @@ std::intptr_t Form::HandleMessage(unsigned message, std::uintptr_t wParam, std::
 
 namespace {
 
-LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    // Until CreateWindowExW has returned, the form does not know its own window yet.
-    if (!form || form->Handle() != window) return DefWindowProcW(window, message, wParam, lParam);
-    return form->HandleMessage(message, wParam, lParam);
+    if (!form) return DefWindowProcW(window, message, wParam, lParam);
+    // No exception may cross back into the system: what escapes becomes the error box.
+    try {
+        return form->HandleMessage(window, message, wParam, lParam);
+    } catch (...) {
+        const std::exception_ptr escaped = std::current_exception();
+        form->RunEvent([&] { std::rethrow_exception(escaped); });
+        return 0;
+    }
 }
 
 }  // namespace
@@ -335,7 +368,7 @@ bool Form::FromKeyboard() const { return impl_->keyboard; }
 void Form::Dispatch(MSG& message) {
     const bool previous = impl_->keyboard;
     impl_->keyboard = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
-    HWND window = impl_->window;
+    HWND window = Handle();
     const auto listener = impl_->listeners.find(GetDlgCtrlID(message.hwnd));
     if (message.message == WM_KEYDOWN && message.wParam == VK_SPACE && listener != impl_->listeners.end() &&
         GetParent(message.hwnd) == window) {

@@ -21,14 +21,13 @@ struct TwipsRect {
 
 enum class ControlKind { Label, Button, Panel, DriveList, DirList, FileList, ProgressBar };
 
-// "MS Sans Serif" (or the system's nearest) at 8.25 pt, 8.25 pt bold and 9.75 pt.
+// "Microsoft Sans Serif" at 8.25 pt, 8.25 pt bold and 9.75 pt.
 enum class FontKind { Regular, Bold, Large };
 
 enum ControlFlag : unsigned {
     kCentered = 1,
     kWordWrap = 2,
-    kAutoSize = 4,     // a label's width follows its caption
-    kTransparent = 8,  // a label shows its parent's background
+    kAutoSize = 4,  // a label's width follows its caption
     kBlackText = 16,
     kHiddenAtStart = 32,
 };
@@ -61,6 +60,9 @@ protected:
     ~NotificationTarget() = default;
 };
 
+// The class of the utility's window, by which other programs (tests, the screenshot driver) find it.
+inline constexpr wchar_t kFormClassName[] = L"BrevloUpgradeForm";
+
 class Form {
 public:
     Form(const FormSpec& form, const ControlSpec* controls, std::size_t count);
@@ -80,8 +82,8 @@ public:
     bool Loaded() const;
 
     // Runs code the way an event runs: a failure that no recovery caught is shown in an error
-    // box naming it, and the program ends.
-    void RunEvent(const std::function<void()>& body);
+    // box naming it, and the program ends. Never throws.
+    void RunEvent(const std::function<void()>& body) noexcept;
 
     void Listen(int id, NotificationTarget& target);
     // Lists raise their Change and Click events through here.
@@ -90,12 +92,14 @@ public:
     // True while a key press is handled: a list's selection then moves without choosing.
     bool FromKeyboard() const;
 
-    std::intptr_t HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    std::intptr_t HandleMessage(HWND__* window, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // One message from the queue, as the message loop handles it.
     void Dispatch(MSG& message);
 
 protected:
     virtual void OnEvent(int id, Event event) = 0;
+    // Runs around every event; a window keeps what lives for one user action here.
+    virtual void AroundEvent(const std::function<void()>& body) { body(); }
 
 private:
     struct Impl;

@@ -13,15 +13,22 @@ struct FindCloser {
 };
 using FindHandle = std::unique_ptr<void, FindCloser>;
 
-// Opens a listing; null when nothing matches, a failure otherwise.
-FindHandle OpenFind(const std::wstring& pattern, WIN32_FIND_DATAW& found);
-
 struct HandleCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 using FileHandle = std::unique_ptr<void, HandleCloser>;
 // CreateFileW answers INVALID_HANDLE_VALUE, not null, when it fails: the owner holds null then.
 inline FileHandle OwnFile(HANDLE file) { return FileHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
+
+struct WindowDestroyer {
+    void operator()(HWND window) const { DestroyWindow(window); }
+};
+using WindowHandle = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
+
+struct MenuDestroyer {
+    void operator()(HMENU menu) const { DestroyMenu(menu); }
+};
+using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
 
 struct GdiDeleter {
     void operator()(HGDIOBJ object) const { DeleteObject(object); }

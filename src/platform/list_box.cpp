@@ -1,5 +1,7 @@
 #include "platform/list_box.h"
 
+#include "platform/window_text.h"
+
 namespace platform {
 
 void FillListBox(HWND list, const std::vector<std::wstring>& texts, int selected) {
@@ -18,11 +20,7 @@ std::vector<std::wstring> ListBoxTexts(HWND list) {
     std::vector<std::wstring> texts;
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
     texts.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        std::wstring text(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1, L'\0');
-        text.resize(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data())));
-        texts.push_back(std::move(text));
-    }
+    for (int i = 0; i < count; ++i) texts.push_back(ListBoxItemText(list, i));
     return texts;
 }
 

@@ -28,4 +28,8 @@ void ShowMessage(const std::wstring& text) { MessageBoxSeam()(text); }
 
 void SetMessageOwner(HWND__* owner) { g_owner = owner; }
 
+void ReleaseMessageOwner(HWND__* window) {
+    if (g_owner == window) g_owner = nullptr;
+}
+
 }  // namespace platform

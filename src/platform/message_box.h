@@ -17,5 +17,7 @@ Seam<void(const std::wstring&)>& MessageBoxSeam();
 
 // The window that owns every box once it is shown; null before that.
 void SetMessageOwner(HWND__* owner);
+// The window is going: boxes have no owner from now on, if it was theirs.
+void ReleaseMessageOwner(HWND__* window);
 
 }  // namespace platform

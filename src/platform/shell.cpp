@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "platform/failure.h"
+#include "platform/paths.h"
 #include "platform/handles.h"
 
 namespace platform {
@@ -32,13 +33,6 @@ bool IsAbsolute(const std::wstring& folder) {
     return (folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\') || folder.rfind(L"\\\\", 0) == 0;
 }
 
-std::wstring Normalised(const std::wstring& path) {
-    std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
-    if (full.empty()) ThrowLastError(L"Create shortcut", path);
-    full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-    return full;
-}
-
 }  // namespace
 
 Seam<std::wstring(int)>& SpecialFolderSeam() {
@@ -64,13 +58,10 @@ void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, 
     if (!IsAbsolute(folder)) {
         const std::wstring programs = SpecialFolderPath(kProgramsFolder);
         if (programs.empty()) ThrowError(ERROR_PATH_NOT_FOUND, L"Create shortcut", folder);
-        where = Normalised(programs + L"\\" + folder);
+        where = FullPath(Join(programs, folder));
     }
-    const DWORD attributes = GetFileAttributesW(where.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) ThrowLastError(L"Create shortcut", where);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"Create shortcut", where);
-    if (where.back() != L'\\') where += L'\\';
-    const std::wstring file = where + linkName + L".lnk";
+    RequireFolder(where, L"Create shortcut");
+    const std::wstring file = Join(where, linkName + L".lnk");
 
     const auto check = [&](HRESULT result) {
         if (FAILED(result)) ThrowResult(result, L"Create shortcut", file);

@@ -1,5 +1,8 @@
 #include "window/frmUpgrade.h"
 
+#include <windows.h>
+
+#include "platform/folder_reads.h"
 #include "window/layout.h"
 #include "window/resource_ids.h"
 
@@ -15,7 +18,7 @@ struct Binding {
 
 const Binding kBindings[] = {
     {ID_CMD_CANCEL, Event::Click, &frmUpgrade::cmdCancel_Click},
-    {ID_ESCAPE, Event::Click, &frmUpgrade::cmdCancel_Click},
+    {IDCANCEL, Event::Click, &frmUpgrade::cmdCancel_Click},  // Esc
     {ID_CMD_OPENCANCEL, Event::Click, &frmUpgrade::cmdOpenCancel_Click},
     {ID_DRIVE1, Event::Change, &frmUpgrade::Drive1_Change},
     {ID_DIR1, Event::Change, &frmUpgrade::Dir1_Change},
@@ -61,6 +64,13 @@ void frmUpgrade::Load() {
     if (!Loaded()) return;
     Show();
     FileList1.Focus();
+}
+
+// One read of a folder per user action: when the folder list opens a folder, the file list shows
+// the same listing.
+void frmUpgrade::AroundEvent(const std::function<void()>& body) {
+    platform::ReadOnce reads;
+    body();
 }
 
 void frmUpgrade::OnEvent(int id, Event event) {

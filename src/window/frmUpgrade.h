@@ -1,8 +1,17 @@
 // The utility's one window. Its handlers are split by concern: startup.cpp, browsing.cpp,
 // selection.cpp, mode_control.cpp and extras.cpp.
+//
+// Glossary of the names the window keeps:
+// - Drive1, Dir1, FileList1: the drive list, the folder list and the file list.
+// - lbl[0], lbl[1]: the chosen-file labels under the lists, "Upgrade File = ..." (or "Downgrade
+//   File = ...") for the file chosen in the first and the second step.
+// - picFileOpen: the confirmation panel over the lists, with OK, Cancel and Return to List.
+// - state.intStep: 0 while the upgrade file is chosen, 1 while the program file is chosen.
+// - state.intDowngradeMode: 0 in upgrade mode, 1 in downgrade mode.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "platform/controls.h"
@@ -48,7 +57,6 @@ public:
     void Form_Load();
     void cmdCancel_Click();
     void cmdOpenCancel_Click();
-    std::wstring GetSpecialFolderPath(int id);
 
     // Browsing.
     void Drive1_Change();
@@ -71,6 +79,7 @@ public:
 
 protected:
     void OnEvent(int id, platform::Event event) override;
+    void AroundEvent(const std::function<void()>& body) override;
 
 private:
     void OpenInLists(const std::wstring& folder);
@@ -81,6 +90,7 @@ private:
     void ForgetSelection();
     void Apply(std::int16_t& intProgress);
     void AdvanceToProgramFile();
-    std::wstring ProgramFolderToOpen() const;
+    std::wstring ProgramFolderToOpen();
+    bool ProgramFilesExists();
     std::wstring FailureReport(int progress) const;
 };

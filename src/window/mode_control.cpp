@@ -3,6 +3,7 @@
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/progress.h"
 #include "platform/recovery.h"
 #include "platform/text.h"
@@ -29,7 +30,7 @@ void frmUpgrade::mnuOptDowngrade_Click() {
     mnuOptUpgrade.SetEnabled(true);
     mnuOptDowngrade.SetEnabled(false);
     FileList1.SetPattern(L"*.exe");
-    if (modNoCase::SubfolderExistsNoCase(L"C:\\", L"Program Files")) {
+    if (ProgramFilesExists()) {
         Drive1.SetDrive(L"C:\\Program Files\\");
         Dir1.SetPath(L"C:\\Program Files\\");
     }
@@ -99,12 +100,22 @@ void frmUpgrade::AdvanceToProgramFile() {
 
 // The program's usual folder, else the folder programs go in, else the upgrade file's own: a
 // program installed elsewhere is found by browsing from there.
-std::wstring frmUpgrade::ProgramFolderToOpen() const {
-    const std::wstring programFiles = L"C:\\Program Files\\";
-    if (!modNoCase::SubfolderExistsNoCase(L"C:\\", L"Program Files")) return state.strUpgradeFolder;
-    if (modNoCase::SubfolderExistsNoCase(programFiles, state.strBaseName))
-        return modUpgrade::DefaultProgramFolder(state.strBaseName);
-    return programFiles;
+std::wstring frmUpgrade::ProgramFolderToOpen() {
+    if (!ProgramFilesExists()) return state.strUpgradeFolder;
+    const std::wstring programFolder = modUpgrade::DefaultProgramFolder(state.strBaseName);
+    return IsFolder(programFolder) ? programFolder : L"C:\\Program Files\\";
+}
+
+// Whether C:\ holds "Program Files" in any letter case; a failed look is reported, and answered no.
+bool frmUpgrade::ProgramFilesExists() {
+    bool exists = false;
+    WithRecovery([&] { exists = modNoCase::SubfolderExistsNoCase(L"C:\\", L"Program Files"); },
+                 [&](const Failure& failure) {
+                     ShowMessage(Lines({L"Error encountered during Events Folder check.",
+                                        L"Error Number: " + std::to_wstring(failure.Number()),
+                                        L"Error Description: " + failure.Description()}));
+                 });
+    return exists;
 }
 
 std::wstring frmUpgrade::FailureReport(int progress) const {

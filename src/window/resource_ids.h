@@ -3,9 +3,6 @@
 
 #define IDR_MAIN_MENU 100
 
-// What the dialog manager sends for Esc (IDCANCEL).
-#define ID_ESCAPE 2
-
 #define ID_MNU_OPT_UPGRADE 1001
 #define ID_MNU_OPT_DOWNGRADE 1002
 #define ID_MNU_OPT_SHORTCUT 1003

@@ -1,5 +1,6 @@
 #include "platform/application.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 #include "platform/recovery.h"
 #include "platform/shell.h"
 #include "platform/text.h"
@@ -12,12 +13,11 @@ void frmUpgrade::Form_Load() {
     ShowMessage(Lines({L"Please be sure that program that you're upgrading or downgrading has",
                        L"been shut down before you continue with the upgrade/downgrade process."}));
     lblHelp.SetCaption(texts::kHelpUpgradeStep1);
-    state.strAppFolder = ApplicationFolder();
-    if (state.strAppFolder.back() != L'\\') state.strAppFolder += L'\\';
-    const std::wstring documents = GetSpecialFolderPath(kDocumentsFolder);
+    state.strAppFolder = WithTrailingSlash(ApplicationFolder());
+    const std::wstring documents = SpecialFolderPath(kDocumentsFolder);
     state.strCurrentFolder = documents + L"\\";
-    state.strDesktopFolder = GetSpecialFolderPath(kDesktopFolder) + L"\\";
-    state.strCommonDesktopFolder = GetSpecialFolderPath(kCommonDesktopFolder) + L"\\";
+    state.strDesktopFolder = SpecialFolderPath(kDesktopFolder) + L"\\";
+    state.strCommonDesktopFolder = SpecialFolderPath(kCommonDesktopFolder) + L"\\";
     if (documents.empty()) state.strCurrentFolder = state.strAppFolder;
     mnuOptUpgrade.SetEnabled(false);
     FileList1.SetPattern(L"*.zup");
@@ -32,8 +32,6 @@ void frmUpgrade::OpenInLists(const std::wstring& folder) {
     Dir1.SetPath(folder);
     FileList1.SetPath(folder);
 }
-
-std::wstring frmUpgrade::GetSpecialFolderPath(int id) { return SpecialFolderPath(id); }
 
 void frmUpgrade::cmdCancel_Click() { Unload(); }
 

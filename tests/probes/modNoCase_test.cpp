@@ -56,12 +56,16 @@ TEST(SubfolderExistsNoCase, IsFalseForAPlainFileOfThatName) {
     EXPECT_TRUE(messages.Messages().empty());
 }
 
-TEST(SubfolderExistsNoCase, ReportsAFailingListingAndAnswersFalse) {
+// A probe shows nothing: its caller decides what the user sees.
+TEST(SubfolderExistsNoCase, AFailingListingIsTheCallersFailure) {
     testing_support::MessageRecorder messages;
     TempFolder parent;
-    EXPECT_FALSE(SubfolderExistsNoCase(parent / L"missing\\", L"Program Files"));
-    EXPECT_EQ(messages.Messages(),
-              std::vector<std::wstring>{platform::Lines(
-                  {L"Error encountered during Events Folder check.", L"Error Number: 3",
-                   L"Error Description: " + platform::DescribeError(ERROR_PATH_NOT_FOUND)})});
+    try {
+        SubfolderExistsNoCase(parent / L"missing\\", L"Program Files");
+        ADD_FAILURE() << "a missing parent was answered";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.Number(), static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(failure.Path(), parent / L"missing\\*");
+    }
+    EXPECT_TRUE(messages.Messages().empty());
 }

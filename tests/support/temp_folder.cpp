@@ -5,16 +5,59 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+#include "platform/folder_entries.h"
 #include "platform/handles.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace testing_support {
 namespace {
 
+// A test that cannot set up its files must say so, with where and why.
+[[noreturn]] void Fail(const char* what, const std::wstring& path, DWORD error = GetLastError()) {
+    throw std::runtime_error(std::string(what) + " " + platform::ToUtf8(path) + ": error " + std::to_string(error) +
+                             " " + platform::ToUtf8(platform::DescribeError(error)));
+}
+
+void MakeFolder(const std::wstring& path) {
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        Fail("cannot make the test folder", path);
+}
+
 void MakeFolders(const std::wstring& path) {
     for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-        CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(path.c_str(), nullptr);
+        MakeFolder(path.substr(0, at));
+    MakeFolder(path);
+}
+
+// Removes what it can; answers what it could not remove.
+std::vector<std::wstring> RemoveWhatCan(const std::wstring& path) {
+    std::vector<std::wstring> left;
+    const std::wstring folder = platform::WithoutTrailingSlash(path);
+    if (!Exists(folder)) return left;
+    std::vector<platform::FolderEntry> entries;
+    try {
+        platform::FolderEntries walk(platform::Join(folder, L"*"));
+        for (platform::FolderEntry entry; walk.Next(entry);) entries.push_back(entry);
+    } catch (const platform::Failure&) {
+        left.push_back(folder);
+        return left;
+    }
+    for (const platform::FolderEntry& entry : entries) {
+        const std::wstring child = platform::Join(folder, entry.name);
+        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const auto below = RemoveWhatCan(child);
+            left.insert(left.end(), below.begin(), below.end());
+        } else if (!DeleteFileW(child.c_str())) {
+            left.push_back(child);
+        }
+    }
+    if (!RemoveDirectoryW(folder.c_str())) left.push_back(folder);
+    return left;
 }
 
 }  // namespace
@@ -35,7 +78,10 @@ TempFolder::TempFolder(const std::wstring& exactPath)
     MakeFolders(path_.substr(0, path_.size() - 1));
 }
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() {
+    // Never throws: a folder that stays is reported, and the next run makes it anew.
+    for (const std::wstring& left : RemoveWhatCan(path_)) ADD_FAILURE() << "could not remove " << platform::ToUtf8(left);
+}
 
 void TempFolder::Write(const std::wstring& name, const std::string& content) const {
     const std::wstring full = path_ + name;
@@ -46,9 +92,11 @@ void TempFolder::Write(const std::wstring& name, const std::string& content) con
 void WriteContent(const std::wstring& path, const std::string& content) {
     platform::FileHandle file = platform::OwnFile(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw std::runtime_error("cannot write a test file");
+    if (!file) Fail("cannot write the test file", path);
     DWORD written = 0;
-    WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr))
+        Fail("cannot write the test file", path);
+    if (written != content.size()) Fail("cannot write all of the test file", path, ERROR_DISK_FULL);
 }
 
 bool WriteCaseTwin(const std::wstring& path, const std::string& content) {
@@ -83,12 +131,8 @@ bool WriteCaseTwin(const std::wstring& path, const std::string& content) {
 
 std::vector<std::wstring> ListNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    platform::FindHandle find = platform::OpenFind(folder + L"*", found);
-    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found)) {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    }
+    platform::FolderEntries walk(folder + L"*");
+    for (platform::FolderEntry entry; walk.Next(entry);) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -111,26 +155,17 @@ std::string ReadContent(const std::wstring& path) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void SetAttributes(const std::wstring& path, unsigned attributes) { SetFileAttributesW(path.c_str(), attributes); }
+void SetAttributes(const std::wstring& path, unsigned attributes) {
+    if (!SetFileAttributesW(path.c_str(), attributes)) Fail("cannot set the attributes of", path);
+    const DWORD read = GetFileAttributesW(path.c_str());
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (read == INVALID_FILE_ATTRIBUTES || (read & kept) != (attributes & kept))
+        Fail("the attributes did not hold on", path, ERROR_INVALID_FUNCTION);
+}
 
 void RemoveTree(const std::wstring& path) {
-    std::wstring folder = path;
-    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-    if (!Exists(folder)) return;
-    WIN32_FIND_DATAW found;
-    platform::FindHandle find = platform::OpenFind(folder + L"\\*", found);
-    for (bool more = find != nullptr; more; more = FindNextFileW(find.get(), &found)) {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring child = folder + L"\\" + name;
-        SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            RemoveTree(child);
-        else
-            DeleteFileW(child.c_str());
-    }
-    find.reset();
-    RemoveDirectoryW(folder.c_str());
+    const auto left = RemoveWhatCan(path);
+    if (!left.empty()) Fail("could not remove", left.front(), ERROR_ACCESS_DENIED);
 }
 
 }  // namespace testing_support

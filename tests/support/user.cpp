@@ -1,5 +1,8 @@
 #include "support/user.h"
 
+#include <gtest/gtest.h>
+
+
 namespace testing_support {
 namespace {
 
@@ -33,7 +36,23 @@ void ChooseComboItem(HWND combo, int index) {
     SendMessageW(parent, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }
 
-void ChooseMenu(HWND form, int id) { SendMessageW(form, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+void ChooseMenu(HWND form, int id) {
+    const UINT state = GetMenuState(GetMenu(form), id, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED))) {
+        ADD_FAILURE() << "menu item " << id << " is grayed or missing: no user could choose it";
+        return;
+    }
+    SendMessageW(form, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void Press(const platform::Form& form, int id) {
+    HWND window = form.Child(id);
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) {
+        ADD_FAILURE() << "button " << id << " is hidden or disabled: no user could press it";
+        return;
+    }
+    SendMessageW(window, BM_CLICK, 0, 0);
+}
 
 void PressKey(platform::Form& form, UINT key) {
     MSG message{GetFocus(), WM_KEYDOWN, key, 1, static_cast<DWORD>(GetMessageTime()), {}};

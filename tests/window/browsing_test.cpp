@@ -114,8 +114,8 @@ TEST_F(FormTest, AFailureNoRecoveryCatchesEndsTheProgramWithAnErrorBox) {
     testing_support::RemoveTree(open);
     messages.Clear();
     testing_support::ClickListItem(form->Child(ID_DIR1), IndexOf(form->Dir1.Items(), L"Sub"));
-    ASSERT_EQ(messages.Messages().size(), 1u);
-    EXPECT_EQ(messages.Messages()[0].rfind(L"Run-time error 3:\r\n" + platform::DescribeError(3), 0), 0u)
-        << platform::ToUtf8(messages.Messages()[0]);
+    // The box names the operation that failed and where, beside the system's number and words.
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Run-time error 3:\r\n" + platform::DescribeError(3) +
+                                                             L"\r\nList: " + open + L"*"});
     EXPECT_FALSE(form->Loaded());
 }

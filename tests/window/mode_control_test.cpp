@@ -35,7 +35,7 @@ TEST_F(ModeTest, OkOnTheUpgradeFileOpensTheDefaultProgramFolder) {
     programFolder.Write(L"Tool X.exe");
     programFolder.Write(L"Tool X.txt");
     ChooseUpgradeFile();
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
 
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form->state.intStep, 1);
@@ -58,7 +58,7 @@ TEST_F(ModeTest, OkOnTheUpgradeFileOpensTheDefaultProgramFolder) {
 // A missing default folder used to fail the step, and leave a window only a restart could mend.
 TEST_F(ModeTest, OkWithoutTheDefaultProgramFolderOpensProgramFiles) {
     ChooseUpgradeFile();
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form->state.intStep, 1);
     EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");
@@ -70,7 +70,7 @@ TEST_F(ModeTest, OkWithoutTheDefaultProgramFolderOpensProgramFiles) {
 TEST_F(ModeTest, DowngradeMenuThenUpgradeMenuReturnsToTheFirstStep) {
     TempFolder programFolder(L"C:\\Program Files\\Tool X");
     ChooseUpgradeFile();
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     ASSERT_EQ(form->state.intStep, 1);
 
     Menu(ID_MNU_OPT_DOWNGRADE);
@@ -98,7 +98,7 @@ TEST_F(ModeTest, ADowngradeChosenInStepTwoWritesTheSecondLabel) {
     programFolder.Write(L"Tool X.exe");
     programFolder.Write(L"Tool X_old.exe");
     ChooseUpgradeFile();
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     Menu(ID_MNU_OPT_DOWNGRADE);
     form->Dir1.SetPath(programFolder.Path());
     ASSERT_TRUE(ClickFile(L"Tool X.exe"));
@@ -125,7 +125,7 @@ TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
         {"upgrade file, OK, program clicked, downgrade menu",
          [&] {
              ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
-             form->cmdOpenOK.Click();
+             testing_support::Press(*form, ID_CMD_OPENOK);
              ASSERT_TRUE(form->lbl[0].Visible());
              ASSERT_TRUE(ClickFile(L"Tool X.exe"));
          },
@@ -168,10 +168,10 @@ TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
     Menu(ID_MNU_OPT_UPGRADE);
     form->Dir1.SetPath(documents.Path());
     ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     ASSERT_TRUE(ClickFile(L"Tool X.exe"));
     messages.Clear();
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
     EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X.exe"), "tool upgrade");
     EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X_old.exe"), "tool program");
@@ -182,7 +182,7 @@ TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
 TEST_F(ModeTest, ReturnToListHidesThePanelAndChangesOnlyTheCaption) {
     ChooseUpgradeFile();
     const auto before = form->state;
-    form->cmdOpenBack.Click();
+    testing_support::Press(*form, ID_CMD_OPENBACK);
     EXPECT_FALSE(form->picFileOpen.Visible());
     EXPECT_EQ(form->Caption(), L"Open File From...");
     EXPECT_EQ(form->state.strBaseName, before.strBaseName);
@@ -211,7 +211,7 @@ protected:
     void ChooseBoth(const wchar_t* programFile = L"Tool X.exe") {
         Start();
         ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
-        form->cmdOpenOK.Click();
+        testing_support::Press(*form, ID_CMD_OPENOK);
         ASSERT_EQ(form->state.intStep, 1);
         ASSERT_TRUE(ClickFile(programFile));
         ASSERT_TRUE(form->picFileOpen.Visible());
@@ -233,7 +233,7 @@ protected:
 
 TEST_F(ApplyFromWindowTest, AnUpgradeEndsTheProgramWithTheFilesInPlace) {
     ChooseBoth();
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
     EXPECT_FALSE(form->Loaded());
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
@@ -243,7 +243,7 @@ TEST_F(ApplyFromWindowTest, AnUpgradeEndsTheProgramWithTheFilesInPlace) {
 TEST_F(ApplyFromWindowTest, TheUpgradeWorksOnTheBaseNameNotTheClickedName) {
     programFolder.Write(L"Tool X.exe.exe", "clicked");
     ChooseBoth(L"Tool X.exe.exe");
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe.exe"), "clicked");
@@ -252,7 +252,7 @@ TEST_F(ApplyFromWindowTest, TheUpgradeWorksOnTheBaseNameNotTheClickedName) {
 TEST_F(ApplyFromWindowTest, AFailedUpgradeReportsItsStepAndKeepsTheWindow) {
     ChooseBoth();
     DeleteFileW((documents / L"Tool_X(1.2).zup").c_str());
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(3, programFolder / L"Tool X.exe",
                                                                     documents / L"Tool_X(1.2).zup")});
     EXPECT_TRUE(form->Loaded());
@@ -264,7 +264,7 @@ TEST_F(ApplyFromWindowTest, AFailedUpgradeReportsItsStepAndKeepsTheWindow) {
 TEST_F(ApplyFromWindowTest, ADowngradeRestoresTheBackupAndASecondOneIsRefused) {
     programFolder.Write(L"Tool X_old.exe", "older build");
     ChooseForDowngrade(L"Tool X.exe");
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Downgrade Successful."});
     EXPECT_FALSE(form->Loaded());
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "older build");
@@ -281,7 +281,7 @@ TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged
     programFolder.Write(L"Tool X_old.exe", "older build");
     ChooseForDowngrade(L"Tool X.exe");
     DeleteFileW((programFolder / L"Tool X_old.exe").c_str());
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(0, programFolder / L"Tool X.exe", L"")});
     EXPECT_TRUE(form->Loaded());
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
@@ -296,7 +296,7 @@ TEST_F(ApplyFromWindowTest, AFailedUpgradeKeepsThePreviousBackup) {
     platform::FileHandle running = platform::OwnFile(CreateFileW((programFolder / L"Tool X.exe").c_str(), GENERIC_READ,
                                                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(running);
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     running.reset();
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(2, programFolder / L"Tool X.exe",
                                                                     documents / L"Tool_X(1.2).zup")});
@@ -310,7 +310,7 @@ TEST_F(ApplyFromWindowTest, AProgramWithATwinInAnotherLetterCaseIsRefusedWithNot
     ChooseBoth();
     if (!testing_support::WriteCaseTwin(programFolder / L"tool x.exe", "twin"))
         GTEST_SKIP() << "this file system takes names in any letter case for one";
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     ASSERT_EQ(messages.Messages().size(), 1u);
     const std::wstring& message = messages.Messages()[0];
     EXPECT_NE(message.find(L"Tool X.exe"), std::wstring::npos) << platform::ToUtf8(message);
@@ -331,13 +331,13 @@ TEST_F(ModeTest, AProgramInstalledElsewhereIsUpgradedWhereItIs) {
     Start();
     messages.Clear();
     ASSERT_TRUE(ClickFile(L"Tool_Y(2.0).zup"));
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");
     form->Dir1.SetPath(elsewhere.Path());
     ASSERT_TRUE(ClickFile(L"Tool Y.exe"));
     ASSERT_TRUE(form->picFileOpen.Visible());
-    form->cmdOpenOK.Click();
+    testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
     EXPECT_EQ(testing_support::ReadContent(elsewhere / L"Tool Y.exe"), "new build");
     EXPECT_EQ(testing_support::ReadContent(elsewhere / L"Tool Y_old.exe"), "old build");

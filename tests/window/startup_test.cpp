@@ -101,11 +101,11 @@ TEST_F(FormTest, EveryWayOutUnloadsTheWindow) {
         const char* how;
         std::function<void(frmUpgrade&)> act;
     } cases[] = {
-        {"Cancel/Exit", [](frmUpgrade& f) { f.cmdCancel.Click(); }},
+        {"Cancel/Exit", [](frmUpgrade& f) { testing_support::Press(f, ID_CMD_CANCEL); }},
         {"Cancel in the panel",
          [](frmUpgrade& f) {
              f.picFileOpen.SetVisible(true);
-             f.cmdOpenCancel.Click();
+             testing_support::Press(f, ID_CMD_OPENCANCEL);
          }},
         {"closing the window", [](frmUpgrade& f) { SendMessageW(f.Handle(), WM_CLOSE, 0, 0); }},
         {"Esc",
