@@ -1,5 +1,8 @@
 #include "apply/upgrade.h"
 
+#include <functional>
+#include <vector>
+
 #include "apply/name_checks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -24,67 +27,100 @@ std::wstring SetAsideIfPresent(const std::wstring& folder, const std::wstring& n
     return folder + MoveToTemporaryName(folder, name);
 }
 
+// What a failed job takes back, newest first. A step that cannot be taken back leaves its file
+// where it is; for the program, that place is what the user must be told.
+class Undo {
+public:
+    void Add(std::function<void()> step, std::wstring programLeftAt = {}) {
+        steps_.push_back({std::move(step), std::move(programLeftAt)});
+    }
+    // Takes every step back, also past one that fails; where the program stays, when it must.
+    std::wstring Run() {
+        std::wstring programLeftAt;
+        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step)
+            WithRecovery(step->undo, [&](const Failure&) {
+                if (programLeftAt.empty()) programLeftAt = step->programLeftAt;
+            });
+        return programLeftAt;
+    }
+
+private:
+    struct Entry {
+        std::function<void()> undo;
+        std::wstring programLeftAt;
+    };
+    std::vector<Entry> steps_;
+};
+
 }  // namespace
 
-void Upgrade(modUpgrade::AppState& state, std::int16_t& progress, const platform::CopyProgress& copying) {
-    const std::wstring& folder = state.strProgramFolder;
-    state.strProgramFile = state.strBaseName + L".exe";
-    const std::wstring program = folder + state.strProgramFile;
-    const std::wstring backupName = modUpgrade::BackupName(state.strBaseName);
+std::wstring ProgramFileOf(const std::wstring& baseName) { return baseName + L".exe"; }
+
+Done Upgrade(const Request& request, const platform::CopyProgress& copying) {
+    const std::wstring& folder = request.programFolder;
+    const std::wstring programFile = ProgramFileOf(request.baseName);
+    const std::wstring backupName = modUpgrade::BackupName(request.baseName);
+    const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
-    CheckNames(folder, state.strProgramFile, {state.strProgramFile, backupName});
+    CheckNames(folder, programFile, {programFile, backupName});
 
-    // The upgrade is copied beside the program before anything changes, so that a missing
-    // upgrade file or a full drive leaves the program as it was, and the program is never
-    // half-written: it goes missing only between two renames.
-    progress = 3;
-    const std::wstring staged = folder + CreateTemporaryFile(folder);
-    Rollback removeStaged([&] { RemoveQuietly(staged); });
-    CopyFileFlushed(state.strUpgradeFolder + state.strUpgradeFile, staged, copying);
+    Step step = Step::UpgradeInPlace;
+    Undo undo;
+    std::wstring oldBackup;
+    try {
+        // The upgrade is copied beside the program before anything changes, so that a missing
+        // upgrade file or a full drive leaves the program as it was, and the program is never
+        // half-written: it goes missing only between two renames.
+        const std::wstring staged = folder + CreateTemporaryFile(folder);
+        undo.Add([=] { RemoveQuietly(staged); });
+        CopyFileFlushed(request.upgradeFile, staged, copying);
 
-    // A missing program is found before the old backup, perhaps its only copy, is touched.
-    progress = 1;
-    GetAttributes(program);
-    progress = 0;
-    const std::wstring oldBackup = SetAsideIfPresent(folder, backupName);
-    Rollback restoreOldBackup([&] {
-        if (!oldBackup.empty()) RenameFile(oldBackup, backup);
-    });
-    progress = 1;
-    ResetAttributes(program);
-    progress = 2;
-    RenameFile(program, backup);
-    Rollback restoreProgram([&] { RenameFile(backup, program); });
-    progress = 3;
-    RenameFile(staged, program);
-    progress = 4;
-    restoreProgram.Keep();
-    restoreOldBackup.Keep();
-    removeStaged.Keep();
+        // A missing program is found before the old backup, perhaps its only copy, is touched.
+        step = Step::ProgramAttributes;
+        GetAttributes(program);
+        step = Step::OldBackup;
+        oldBackup = SetAsideIfPresent(folder, backupName);
+        if (!oldBackup.empty()) undo.Add([=] { RenameFile(oldBackup, backup); });
+        step = Step::ProgramAttributes;
+        ResetAttributes(program);
+        step = Step::BackupRename;
+        RenameFile(program, backup);
+        undo.Add([=] { RenameFile(backup, program); }, backup);
+        step = Step::UpgradeInPlace;
+        RenameFile(staged, program);
+    } catch (const Failure& failure) {
+        throw JobFailure(failure, step, undo.Run());
+    }
     if (!oldBackup.empty()) RemoveQuietly(oldBackup);
+    return {programFile, backupName};
 }
 
-void Downgrade(const modUpgrade::AppState& state) {
-    const std::wstring& folder = state.strProgramFolder;
-    const std::wstring program = folder + state.strProgramFile;
-    const std::wstring backup = folder + state.strBackupName;
-    const std::wstring datedName = state.strBaseName + TodayMmDdYy() + L".exe";
+Done Downgrade(const Request& request) {
+    const std::wstring& folder = request.programFolder;
+    const std::wstring& programFile = request.clickedName;
+    const std::wstring backupName = modUpgrade::BackupName(request.baseName);
+    const std::wstring datedName = request.baseName + TodayMmDdYy() + L".exe";
+    const std::wstring program = folder + programFile;
+    const std::wstring backup = folder + backupName;
     const std::wstring dated = folder + datedName;
-    CheckNames(folder, state.strProgramFile, {state.strProgramFile, state.strBackupName, datedName});
+    CheckNames(folder, programFile, {programFile, backupName, datedName});
 
-    ResetAttributes(program);
-    ResetAttributes(backup);
-    // A dated copy of the same day is kept until the program is back under its name.
-    const std::wstring earlierDated = SetAsideIfPresent(folder, datedName);
-    Rollback restoreEarlierDated([&] {
-        if (!earlierDated.empty()) RenameFile(earlierDated, dated);
-    });
-    RenameFile(program, dated);
-    Rollback restoreProgram([&] { RenameFile(dated, program); });
-    RenameFile(backup, program);
-    restoreProgram.Keep();
-    restoreEarlierDated.Keep();
+    Undo undo;
+    std::wstring earlierDated;
+    try {
+        ResetAttributes(program);
+        ResetAttributes(backup);
+        // A dated copy of the same day is kept until the program is back under its name.
+        earlierDated = SetAsideIfPresent(folder, datedName);
+        if (!earlierDated.empty()) undo.Add([=] { RenameFile(earlierDated, dated); });
+        RenameFile(program, dated);
+        undo.Add([=] { RenameFile(dated, program); }, dated);
+        RenameFile(backup, program);
+    } catch (const Failure& failure) {
+        throw JobFailure(failure, Step::OldBackup, undo.Run());
+    }
     if (!earlierDated.empty()) RemoveQuietly(earlierDated);
+    return {programFile, datedName};
 }
 
 }  // namespace apply

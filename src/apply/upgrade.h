@@ -1,24 +1,64 @@
-// The two jobs behind "OK": file operations only, no UI. Names that could hit the wrong file are
-// refused with apply::Refusal before anything changes. A failure throws platform::Failure after
-// the program and its backups have been put back under their names; progress tells how far the
-// job got.
+// The two jobs behind "OK": file operations only, no UI, so the window and a command line run the
+// same code. Names that could hit the wrong file are refused with apply::Refusal before anything
+// changes. A failure throws apply::JobFailure after every file has been put back under its name
+// that could be.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "platform/failure.h"
 #include "platform/files.h"
-#include "state/modUpgrade.h"
 
 namespace apply {
 
-// The executable becomes the single backup, base name + "_old.exe", and the upgrade file takes
-// its name. Sets strProgramFile to base name + ".exe" first. Progress: 0 old backup, 1 program
-// attributes, 2 backup rename, 3 upgrade put in place, 4 done.
-// copying hears how far the copy of the upgrade file is.
-void Upgrade(modUpgrade::AppState& state, std::int16_t& progress, const platform::CopyProgress& copying = {});
+// The steps of an upgrade, numbered as the failure report counts them. A downgrade is all one
+// step, the first.
+enum class Step : std::int16_t {
+    OldBackup = 0,          // the previous backup is set aside
+    ProgramAttributes = 1,  // the program is found and its attributes reset
+    BackupRename = 2,       // the program becomes the backup
+    UpgradeInPlace = 3,     // the upgrade is copied beside the program and takes its name
+    Done = 4,
+};
 
-// The executable is set aside as base name + today's "mm.dd.yy" + ".exe" and the backup takes
-// the clicked name.
-void Downgrade(const modUpgrade::AppState& state);
+// A job that failed: the platform's failure, the step it was at, and, when the program could not
+// be put back under its name, where it is now.
+class JobFailure : public platform::Failure {
+public:
+    JobFailure(const platform::Failure& cause, Step step, std::wstring programLeftAt = {})
+        : Failure(cause), step_(step), programLeftAt_(std::move(programLeftAt)) {}
+    Step JobStep() const { return step_; }
+    // Empty when the program is under its own name.
+    const std::wstring& ProgramLeftAt() const { return programLeftAt_; }
+
+private:
+    Step step_;
+    std::wstring programLeftAt_;
+};
+
+struct Request {
+    std::wstring programFolder;  // ending in "\"
+    std::wstring baseName;       // the program's name without ".exe"
+    std::wstring upgradeFile;    // full path; upgrade only
+    std::wstring clickedName;    // the program file the user chose; downgrade only
+};
+
+// What a job did, names in the program folder.
+struct Done {
+    std::wstring programFile;  // the program's name, now the other version
+    std::wstring keptAs;       // where the version it replaced is kept
+};
+
+// The program's file name for a base name.
+std::wstring ProgramFileOf(const std::wstring& baseName);
+
+// The executable becomes the single backup, base name + "_old.exe", and the upgrade file takes
+// its name, base name + ".exe". copying hears how far the copy of the upgrade file is.
+Done Upgrade(const Request& request, const platform::CopyProgress& copying = {});
+
+// The executable the user clicked is set aside as base name + today's "mm.dd.yy" + ".exe", and
+// the backup takes the clicked name.
+Done Downgrade(const Request& request);
 
 }  // namespace apply

@@ -27,7 +27,7 @@ std::wstring ApplicationFolder() {
     return path;
 }
 
-std::wstring ApplicationTitle() { return FromUtf8(BREVLO_TITLE); }
+std::wstring ApplicationTitle() { return L"" BREVLO_TITLE; }
 
 Version ParseVersionResource(const void* data, std::size_t size) {
     // VS_FIXEDFILEINFO sits after the key "VS_VERSION_INFO", found by its signature.

@@ -6,12 +6,23 @@
 
 namespace platform {
 
-Failure::Failure(unsigned long number, std::wstring operation, std::wstring path)
+namespace {
+
+// "path", or "path to target" for the two files of a rename or a copy.
+std::wstring Files(const std::wstring& path, const std::wstring& target) {
+    return target.empty() ? path : path + L" to " + target;
+}
+
+}  // namespace
+
+Failure::Failure(unsigned long number, std::wstring operation, std::wstring path, std::wstring target)
     : number_(number),
       description_(DescribeError(number)),
       operation_(std::move(operation)),
       path_(std::move(path)),
-      summary_(ToUtf8(operation_ + L" " + path_ + L": " + std::to_wstring(number_) + L" " + description_)) {}
+      target_(std::move(target)),
+      summary_(ToUtf8(operation_ + L" " + Files(path_, target_) + L": " + std::to_wstring(number_) + L" " +
+                      description_)) {}
 
 std::wstring DescribeError(unsigned long number) {
     wchar_t* buffer = nullptr;
@@ -28,16 +39,17 @@ std::wstring DescribeError(unsigned long number) {
 std::wstring RunTimeErrorText(const Failure& failure) {
     std::wstring text = L"Run-time error " + std::to_wstring(failure.Number()) + L":\r\n" + failure.Description() +
                         L"\r\n" + failure.Operation();
-    if (!failure.Path().empty()) text += L": " + failure.Path();
+    if (!failure.Path().empty()) text += L": " + Files(failure.Path(), failure.Target());
     return text;
 }
 
-void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path) {
-    throw Failure(number, operation, path);
+void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path,
+                const std::wstring& target) {
+    throw Failure(number, operation, path, target);
 }
 
-void ThrowLastError(const std::wstring& operation, const std::wstring& path) {
-    ThrowError(GetLastError(), operation, path);
+void ThrowLastError(const std::wstring& operation, const std::wstring& path, const std::wstring& target) {
+    ThrowError(GetLastError(), operation, path, target);
 }
 
 void ThrowResult(long hresult, const std::wstring& operation, const std::wstring& path) {

@@ -8,13 +8,15 @@ namespace platform {
 
 class Failure : public std::exception {
 public:
-    Failure(unsigned long number, std::wstring operation, std::wstring path = {});
+    // target: the second file of a rename or a copy.
+    Failure(unsigned long number, std::wstring operation, std::wstring path = {}, std::wstring target = {});
 
     unsigned long Number() const { return number_; }
     // The system's own text for the number, as FormatMessage gives it.
     const std::wstring& Description() const { return description_; }
     const std::wstring& Operation() const { return operation_; }
     const std::wstring& Path() const { return path_; }
+    const std::wstring& Target() const { return target_; }
     const char* what() const noexcept override { return summary_.c_str(); }
 
 private:
@@ -22,6 +24,7 @@ private:
     std::wstring description_;
     std::wstring operation_;
     std::wstring path_;
+    std::wstring target_;
     std::string summary_;
 };
 
@@ -30,8 +33,10 @@ std::wstring DescribeError(unsigned long number);
 std::wstring RunTimeErrorText(const Failure& failure);
 
 // Throw with the calling thread's last error.
-[[noreturn]] void ThrowLastError(const std::wstring& operation, const std::wstring& path = {});
-[[noreturn]] void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path = {});
+[[noreturn]] void ThrowLastError(const std::wstring& operation, const std::wstring& path = {},
+                                 const std::wstring& target = {});
+[[noreturn]] void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path = {},
+                             const std::wstring& target = {});
 // COM results: Win32 errors wrapped in an HRESULT are unwrapped so the number is the familiar one.
 [[noreturn]] void ThrowResult(long hresult, const std::wstring& operation, const std::wstring& path = {});
 

@@ -54,11 +54,11 @@ void ResetAttributes(const std::wstring& path) {
 }
 
 void RenameFile(const std::wstring& from, const std::wstring& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), 0)) ThrowLastError(L"Rename", from);
+    if (!MoveFileExW(from.c_str(), to.c_str(), 0)) ThrowLastError(L"Rename", from, to);
 }
 
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
-    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) ThrowLastError(L"Copy", from);
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) ThrowLastError(L"Copy", from, to);
 }
 
 namespace {
@@ -88,7 +88,7 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
         CopyState state{progress, nullptr};
         const BOOL copied = CopyFileExW(from.c_str(), to.c_str(), OnCopyProgress, &state, nullptr, 0);
         if (state.error) std::rethrow_exception(state.error);
-        if (!copied) ThrowLastError(L"Copy", from);
+        if (!copied) ThrowLastError(L"Copy", from, to);
     } else {
         CopyFileReplacing(from, to);
     }
@@ -104,9 +104,10 @@ void DeleteOneFile(const std::wstring& path) {
 namespace {
 
 // Tries names "~bum" + 8 hex digits + ".tmp" until take(name) answers anything but "that name is
-// taken"; a failure of another kind is thrown.
+// taken"; a failure of another kind is thrown with operation, path and target.
 template <class Take>
-std::wstring TakeTemporaryName(const std::wstring& folder, const wchar_t* operation, Take take) {
+std::wstring TakeTemporaryName(const std::wstring& folder, const wchar_t* operation, const std::wstring& path,
+                               const std::wstring& target, Take take) {
     static unsigned serial = GetTickCount() ^ (GetCurrentProcessId() << 16);
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -116,13 +117,13 @@ std::wstring TakeTemporaryName(const std::wstring& folder, const wchar_t* operat
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) break;
     }
-    ThrowError(error, operation, folder);
+    ThrowError(error, operation, path, target);
 }
 
 }  // namespace
 
 std::wstring CreateTemporaryFile(const std::wstring& folder) {
-    return TakeTemporaryName(folder, L"Create temporary file", [](const std::wstring& path) {
+    return TakeTemporaryName(folder, L"Create a temporary file in", folder, {}, [](const std::wstring& path) {
         return OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                    nullptr)) != nullptr;
     });
@@ -130,7 +131,7 @@ std::wstring CreateTemporaryFile(const std::wstring& folder) {
 
 std::wstring MoveToTemporaryName(const std::wstring& folder, const std::wstring& name) {
     const std::wstring from = folder + name;
-    return TakeTemporaryName(folder, L"Rename", [&](const std::wstring& path) {
+    return TakeTemporaryName(folder, L"Rename", from, folder, [&](const std::wstring& path) {
         return MoveFileExW(from.c_str(), path.c_str(), 0) != FALSE;
     });
 }

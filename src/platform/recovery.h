@@ -26,25 +26,3 @@ void SkippingFailures(Statements&&... statements) {
 
 }  // namespace platform
 
-namespace platform {
-
-// Undoes a step when the scope is left before Keep(), that is when a later step failed. The undo
-// runs while a failure unwinds, so it must not throw: it skips its own failures.
-template <class Undo>
-class Rollback {
-public:
-    explicit Rollback(Undo undo) : undo_(std::move(undo)) {}
-    ~Rollback() {
-        if (armed_) SkippingFailures(undo_);
-    }
-    Rollback(const Rollback&) = delete;
-    Rollback& operator=(const Rollback&) = delete;
-
-    void Keep() { armed_ = false; }
-
-private:
-    Undo undo_;
-    bool armed_ = true;
-};
-
-}  // namespace platform

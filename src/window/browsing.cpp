@@ -1,6 +1,7 @@
 #include "platform/message_box.h"
 #include "platform/recovery.h"
 #include "window/frmUpgrade.h"
+#include "window/texts.h"
 
 using namespace platform;
 
@@ -13,7 +14,7 @@ void frmUpgrade::Drive1_Change() {
                              // Selecting the drive of the folder last shown runs this handler again.
                              Drive1.SetDrive(state.strCurrentFolder);
                          },
-                         [&](const Failure&) { ShowMessage(L"A:\\ not accesssible."); });
+                         [&](const Failure&) { ShowMessage(texts::kNoDriveAtAll); });
                  });
 }
 

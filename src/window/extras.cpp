@@ -4,6 +4,7 @@
 #include "platform/recovery.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "version.h"
 #include "window/frmUpgrade.h"
 
 using namespace platform;
@@ -14,11 +15,11 @@ std::wstring VersionMessage(const std::wstring& title, const Version& version) {
 }
 
 std::wstring ShortcutTarget(const std::wstring& applicationFolder) {
-    return applicationFolder + L"\\Brevlo Upgrade Manager.exe";
+    return applicationFolder + L"\\" BREVLO_EXE_NAME;
 }
 
 void frmUpgrade::mnuOptShortcut_Click() {
-    const std::wstring name = L"Brevlo Upgrade Manager";
+    const std::wstring name = L"" BREVLO_TITLE;
     const std::wstring target = ShortcutTarget(ApplicationFolder());
     SkippingFailures([&] { fCreateShellLink(L"..\\..\\Desktop", name, target, L""); },
                      [&] { fCreateShellLink(state.strDesktopFolder, name, target, L""); },

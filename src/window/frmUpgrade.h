@@ -17,6 +17,7 @@
 #include "platform/controls.h"
 #include "platform/dir_list.h"
 #include "platform/drive_list.h"
+#include "platform/failure.h"
 #include "platform/file_list.h"
 #include "platform/form.h"
 #include "platform/progress.h"
@@ -88,9 +89,9 @@ private:
     void ShowPanel();
     void Refuse(const std::wstring& message);
     void ForgetSelection();
-    void Apply(std::int16_t& intProgress);
+    void Apply();
     void AdvanceToProgramFile();
     std::wstring ProgramFolderToOpen();
     bool ProgramFilesExists();
-    std::wstring FailureReport(int progress) const;
+    std::wstring FailureReport(const platform::Failure& failure) const;
 };

@@ -1,6 +1,7 @@
 #include "window/layout.h"
 
 #include "window/resource_ids.h"
+#include "window/texts.h"
 
 namespace layout {
 
@@ -8,7 +9,7 @@ using platform::ControlKind;
 using platform::FontKind;
 using namespace platform;  // control flags
 
-const FormSpec kForm = {L"Qorvane Upgrade Manager", 6240, 5865, IDR_MAIN_MENU};
+const FormSpec kForm = {texts::kCaption, 6240, 5865, IDR_MAIN_MENU};
 
 // Creation order is the Tab order.
 const ControlSpec kControls[] = {

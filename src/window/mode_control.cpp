@@ -1,5 +1,3 @@
-#include <cstdint>
-
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/message_box.h"
@@ -54,28 +52,30 @@ void frmUpgrade::cmdOpenBack_Click() {
 }
 
 void frmUpgrade::cmdOpenOK_Click() {
-    std::int16_t intProgress = 0;
     WithRecovery(
         [&] {
             lbl[state.intStep].SetVisible(true);
             try {
-                Apply(intProgress);
+                Apply();
             } catch (const apply::Refusal& refusal) {
                 Refuse(refusal.Message());
             }
         },
-        [&](const Failure&) { ShowMessage(FailureReport(intProgress)); });
+        [&](const Failure& failure) { ShowMessage(FailureReport(failure)); });
 }
 
-void frmUpgrade::Apply(std::int16_t& intProgress) {
+void frmUpgrade::Apply() {
+    const apply::Request request{state.strProgramFolder, state.strBaseName,
+                                 state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFile};
     if (state.intDowngradeMode != 0) {
-        apply::Downgrade(state);
+        apply::Downgrade(request);
         ShowMessage(L"Downgrade Successful.");
         Unload();
     } else if (state.intStep == 1) {
+        state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
         {
             LongJob copying(*this, prgCopy);
-            apply::Upgrade(state, intProgress, [&](unsigned long long done, unsigned long long total) {
+            apply::Upgrade(request, [&](unsigned long long done, unsigned long long total) {
                 copying.Progress(done, total);
             });
         }
@@ -118,9 +118,11 @@ bool frmUpgrade::ProgramFilesExists() {
     return exists;
 }
 
-std::wstring frmUpgrade::FailureReport(int progress) const {
-    return Lines({L"Unable to upgrade file. Make sure the file is not write protected.",
-                  L"Contact us if you continue to have problems upgrading the software.",
-                  L"Process failed at Step " + std::to_wstring(progress),
+// The step is the job's; a failure outside a job (the step advance) is at the first.
+std::wstring frmUpgrade::FailureReport(const Failure& failure) const {
+    const auto* job = dynamic_cast<const apply::JobFailure*>(&failure);
+    const int step = static_cast<int>(job ? job->JobStep() : apply::Step::OldBackup);
+    return Lines({texts::kFailureLine1, L"Contact us if you continue to have problems upgrading the software.",
+                  L"Process failed at Step " + std::to_wstring(step),
                   state.strProgramFolder + state.strProgramFile, state.strUpgradeFolder + state.strUpgradeFile});
 }

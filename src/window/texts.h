@@ -1,4 +1,4 @@
-// Texts the window shows in more than one place.
+// Texts the window shows in more than one place, and texts kept as they are on purpose.
 #pragma once
 
 namespace texts {
@@ -11,5 +11,15 @@ inline constexpr wchar_t kHelpDowngrade[] = L"Downgrading - Step 1: Browse to an
 
 inline constexpr wchar_t kWrongUpgradeFile[] = L"You've selected the wrong file. Please choose the Upgrade File.";
 inline constexpr wchar_t kWrongProgramFile[] = L"You've selected the wrong file. Please choose the Program File.";
+
+// Kept on purpose though they look wrong: each is the product's established wording, which users
+// and their documents know.
+// The window's caption names the product's earlier name.
+inline constexpr wchar_t kCaption[] = L"Qorvane Upgrade Manager";
+// "accesssible" with three s, and "A:\" whatever the drive.
+inline constexpr wchar_t kNoDriveAtAll[] = L"A:\\ not accesssible.";
+// The first line of the failure report, after a failed downgrade too.
+inline constexpr wchar_t kFailureLine1[] = L"Unable to upgrade file. Make sure the file is not write protected.";
+// The menu item "Create Shorcut for Brevlo Upgrade Manager" (res/menu.rc) keeps "Shorcut".
 
 }  // namespace texts

@@ -18,7 +18,9 @@ using Names = std::vector<std::wstring>;
 
 namespace {
 
-// How a job ended: "done", "failed at step N", or "refused: " and the message.
+// How a job ended: "done", "refused: " and the message, or "step N, error E" with the step and
+// the system's error number of the failure, so a failure at the right step for another reason
+// does not pass.
 template <class Job>
 std::string Outcome(Job job) {
     try {
@@ -26,10 +28,13 @@ std::string Outcome(Job job) {
         return "done";
     } catch (const apply::Refusal& refusal) {
         return "refused: " + platform::ToUtf8(refusal.Message());
-    } catch (const platform::Failure&) {
-        return "failed";
+    } catch (const apply::JobFailure& failure) {
+        return "step " + std::to_string(static_cast<int>(failure.JobStep())) + ", error " +
+               std::to_string(failure.Number());
     }
 }
+
+std::string Failed(int step, DWORD error) { return "step " + std::to_string(step) + ", error " + std::to_string(error); }
 
 // Every file of a folder with its content, to show that a job changed nothing.
 std::map<std::wstring, std::string> Contents(const TempFolder& folder) {
@@ -44,22 +49,21 @@ protected:
     void SetUp() override {
         program.Write(L"B.exe", "old build");
         upgrades.Write(L"B(2.0).zup", "new build");
-        state.strProgramFolder = program.Path();
-        state.strBaseName = L"B";
-        state.strUpgradeFolder = upgrades.Path();
-        state.strUpgradeFile = L"B(2.0).zup";
+        request.programFolder = program.Path();
+        request.baseName = L"B";
+        request.upgradeFile = upgrades / L"B(2.0).zup";
     }
 
-    // Runs the upgrade; the progress number it failed at, or -1 when it succeeded.
-    int Run() {
-        const std::string outcome = Outcome([&] { apply::Upgrade(state, progress); });
-        EXPECT_NE(outcome.substr(0, 7), "refused") << outcome;
-        return outcome == "done" ? -1 : progress;
+    std::string Run() {
+        return Outcome([&] {
+            const apply::Done done = apply::Upgrade(request);
+            EXPECT_EQ(done.programFile, L"B.exe");
+            EXPECT_EQ(done.keptAs, L"B_old.exe");
+        });
     }
 
     TempFolder program, upgrades;
-    modUpgrade::AppState state;
-    std::int16_t progress = 0;
+    apply::Request request;
 };
 
 // Holds a file open the way a running program holds its executable: no one may rename it.
@@ -70,9 +74,7 @@ platform::FileHandle HoldOpen(const std::wstring& path) {
 }  // namespace
 
 TEST_F(UpgradeTest, KeepsTheProgramAsBackupAndPutsTheUpgradeInItsPlace) {
-    EXPECT_EQ(Run(), -1);
-    EXPECT_EQ(progress, 4);
-    EXPECT_EQ(state.strProgramFile, L"B.exe");
+    EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
     EXPECT_EQ(ReadContent(upgrades / L"B(2.0).zup"), "new build");
@@ -82,7 +84,7 @@ TEST_F(UpgradeTest, KeepsTheProgramAsBackupAndPutsTheUpgradeInItsPlace) {
 TEST_F(UpgradeTest, ReplacesAnOldBackupEvenHiddenAndReadOnly) {
     program.Write(L"B_old.exe", "older build");
     testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(Run(), -1);
+    EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
@@ -92,14 +94,14 @@ TEST_F(UpgradeTest, ReplacesAnOldBackupEvenHiddenAndReadOnly) {
 TEST_F(UpgradeTest, AMissingProgramFailsAtStepOneWithTheOldBackupKept) {
     program.Write(L"B_old.exe", "older build");
     DeleteFileW((program / L"B.exe").c_str());
-    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(Run(), Failed(1, ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
     EXPECT_EQ(ListNames(program.Path()), Names{L"B_old.exe"});
 }
 
 TEST_F(UpgradeTest, AFolderWithTheBackupsNameStopsTheRenameAtStepTwo) {
     program.MakeFolder(L"B_old.exe");
-    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(Run(), Failed(2, ERROR_ALREADY_EXISTS));
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
@@ -111,7 +113,7 @@ TEST_F(UpgradeTest, AProgramStillRunningStopsTheRenameAtStepTwoWithTheOldBackupK
     testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_READONLY);
     platform::FileHandle held = HoldOpen(program / L"B.exe");
     ASSERT_TRUE(held);
-    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(Run(), Failed(2, ERROR_SHARING_VIOLATION));
     held.reset();
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
@@ -123,8 +125,7 @@ TEST_F(UpgradeTest, AVanishedUpgradeFileFailsAtStepThreeWithNothingChanged) {
     program.Write(L"B_old.exe", "older build");
     DeleteFileW((upgrades / L"B(2.0).zup").c_str());
     const auto before = Contents(program);
-    EXPECT_EQ(Run(), 3);
-    EXPECT_EQ(state.strProgramFile, L"B.exe");
+    EXPECT_EQ(Run(), Failed(3, ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(Contents(program), before);
 }
 
@@ -135,8 +136,8 @@ TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
     TempFolder small(L"T:\\Full drive test");
     small.Write(L"B.exe", "old build");
     upgrades.Write(L"B(2.0).zup", std::string(4 << 20, 'x'));
-    state.strProgramFolder = small.Path();
-    EXPECT_EQ(Run(), 3);
+    request.programFolder = small.Path();
+    EXPECT_EQ(Run(), Failed(3, ERROR_DISK_FULL));
     EXPECT_EQ(ReadContent(small / L"B.exe"), "old build");
     EXPECT_EQ(ListNames(small.Path()), Names{L"B.exe"});
 }
@@ -146,7 +147,7 @@ TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
 TEST_F(UpgradeTest, FilesTheUpgradeDidNotMakeAreLeftAlone) {
     program.MakeFolder(L"B.exe.new");
     program.Write(L"B.exe.tmp", "the user's");
-    EXPECT_EQ(Run(), -1);
+    EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
     EXPECT_EQ(ReadContent(program / L"B.exe.tmp"), "the user's");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B.exe.new", L"B.exe.tmp", L"B_old.exe"}));
@@ -170,18 +171,10 @@ TEST(NameLengthTest, ANameTooLongForItsBackupIsRefusedWithNothingChanged) {
         program.Write(base + L".exe", "program");
         if (base.size() + 8 <= 255) program.Write(base + L"_old.exe", "backup");
         upgrades.Write(L"n.zup", "upgrade");
-        modUpgrade::AppState state;
-        state.strProgramFolder = program.Path();
-        state.strBaseName = base;
-        state.strProgramFile = base + L".exe";
-        state.strBackupName = base + L"_old.exe";
-        state.strUpgradeFolder = upgrades.Path();
-        state.strUpgradeFile = L"n.zup";
+        const apply::Request request{program.Path(), base, upgrades / L"n.zup", base + L".exe"};
         const auto before = Contents(program);
-        std::int16_t progress = 0;
-        const std::string outcome = c.job == std::string("upgrade")
-                                        ? Outcome([&] { apply::Upgrade(state, progress); })
-                                        : Outcome([&] { apply::Downgrade(state); });
+        const std::string outcome = c.job == std::string("upgrade") ? Outcome([&] { apply::Upgrade(request); })
+                                                                    : Outcome([&] { apply::Downgrade(request); });
         const std::string why = std::string(c.job) + " of a " + std::to_string(c.baseLength + 4) + "-character name";
         if (c.refused) {
             EXPECT_EQ(outcome, "refused: The name of " + platform::ToUtf8(base) +
@@ -218,18 +211,10 @@ TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
         upgrades.Write(L"Tool_X.zup", "upgrade");
         if (!testing_support::WriteCaseTwin(program / c.twin, "twin"))
             GTEST_SKIP() << "this file system takes names in any letter case for one";
-        modUpgrade::AppState state;
-        state.strProgramFolder = program.Path();
-        state.strBaseName = L"Tool X";
-        state.strProgramFile = L"Tool X.exe";
-        state.strBackupName = L"Tool X_old.exe";
-        state.strUpgradeFolder = upgrades.Path();
-        state.strUpgradeFile = L"Tool_X.zup";
+        const apply::Request request{program.Path(), L"Tool X", upgrades / L"Tool_X.zup", L"Tool X.exe"};
         const auto before = Contents(program);
-        std::int16_t progress = 0;
-        const std::string outcome = c.job == std::string("upgrade")
-                                        ? Outcome([&] { apply::Upgrade(state, progress); })
-                                        : Outcome([&] { apply::Downgrade(state); });
+        const std::string outcome = c.job == std::string("upgrade") ? Outcome([&] { apply::Upgrade(request); })
+                                                                    : Outcome([&] { apply::Downgrade(request); });
         const std::string why = std::string(c.job) + " beside " + platform::ToUtf8(c.twin);
         // The folder is listed in the file system's order.
         const auto message = [&](const wchar_t* a, const wchar_t* b) {
@@ -250,26 +235,24 @@ protected:
     void SetUp() override {
         program.Write(L"Tool X.exe", "new build");
         program.Write(L"Tool X_old.exe", "old build");
-        state.strProgramFolder = program.Path();
-        state.strProgramFile = L"Tool X.exe";
-        state.strBaseName = L"Tool X";
-        state.strBackupName = L"Tool X_old.exe";
+        request.programFolder = program.Path();
+        request.clickedName = L"Tool X.exe";
+        request.baseName = L"Tool X";
     }
-    bool Run() {
-        const std::string outcome = Outcome([&] { apply::Downgrade(state); });
-        EXPECT_NE(outcome.substr(0, 7), "refused") << outcome;
-        return outcome == "done";
-    }
+    std::string Run() { return Outcome([&] { apply::Downgrade(request); }); }
 
     testing_support::FixedDate date{{2010, 1, 23}};
     TempFolder program;
-    modUpgrade::AppState state;
+    apply::Request request;
 };
 
 }  // namespace
 
 TEST_F(DowngradeTest, SetsTheProgramAsideByDateAndRestoresTheBackup) {
-    EXPECT_TRUE(Run());
+    apply::Done done;
+    EXPECT_EQ(Outcome([&] { done = apply::Downgrade(request); }), "done");
+    EXPECT_EQ(done.programFile, L"Tool X.exe");
+    EXPECT_EQ(done.keptAs, L"Tool X01.23.10.exe");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "new build");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
@@ -278,7 +261,7 @@ TEST_F(DowngradeTest, SetsTheProgramAsideByDateAndRestoresTheBackup) {
 TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
     program.Write(L"Tool X01.23.10.exe", "first dated copy");
     testing_support::SetAttributes(program / L"Tool X01.23.10.exe", FILE_ATTRIBUTE_READONLY);
-    EXPECT_TRUE(Run());
+    EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "new build");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
@@ -286,7 +269,7 @@ TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
 
 TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
     DeleteFileW((program / L"Tool X_old.exe").c_str());
-    EXPECT_FALSE(Run());
+    EXPECT_EQ(Run(), Failed(0, ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");
     EXPECT_EQ(ListNames(program.Path()), Names{L"Tool X.exe"});
 }
@@ -297,7 +280,7 @@ TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
     program.Write(L"Tool X01.23.10.exe", "first dated copy");
     platform::FileHandle held = HoldOpen(program / L"Tool X_old.exe");
     ASSERT_TRUE(held);
-    EXPECT_FALSE(Run());
+    EXPECT_EQ(Run(), Failed(0, ERROR_SHARING_VIOLATION));
     held.reset();
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "old build");
@@ -307,8 +290,8 @@ TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
 
 TEST_F(DowngradeTest, TheRestoredProgramTakesExactlyTheClickedName) {
     program.Write(L"Tool X.exe.exe", "clicked");
-    state.strProgramFile = L"Tool X.exe.exe";
-    EXPECT_TRUE(Run());
+    request.clickedName = L"Tool X.exe.exe";
+    EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "clicked");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");

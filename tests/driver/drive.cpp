@@ -7,13 +7,14 @@
 #include <string>
 
 #include "e2e/remote.h"
+#include "platform/form.h"
 
 namespace {
 
 DWORD ProgramProcess() {
     // The first window of the utility's class tells which process is the utility.
     HWND form = nullptr;
-    for (int i = 0; i < 600 && !form; ++i, Sleep(100)) form = FindWindowW(L"BrevloUpgradeForm", nullptr);
+    for (int i = 0; i < 600 && !form; ++i, Sleep(100)) form = FindWindowW(platform::kFormClassName, nullptr);
     DWORD process = 0;
     if (form) GetWindowThreadProcessId(form, &process);
     return process;
@@ -39,7 +40,7 @@ int AnswerStartup() {
 }
 
 int Close() {
-    HWND form = FindWindowW(L"BrevloUpgradeForm", nullptr);
+    HWND form = FindWindowW(platform::kFormClassName, nullptr);
     if (!form) return 1;
     PostMessageW(form, WM_CLOSE, 0, 0);
     return 0;

@@ -1,5 +1,9 @@
 #include "e2e/remote.h"
 
+#include "platform/form.h"
+#include "platform/list_box.h"
+#include "platform/window_text.h"
+
 namespace remote {
 namespace {
 
@@ -45,7 +49,7 @@ HWND FindVisible(DWORD processId, const wchar_t* className) {
 }
 
 HWND WaitForForm(DWORD processId) {
-    return Poll([&] { return FindVisible(processId, L"BrevloUpgradeForm"); });
+    return Poll([&] { return FindVisible(processId, platform::kFormClassName); });
 }
 
 HWND WaitForMessageBox(DWORD processId) {
@@ -54,9 +58,7 @@ HWND WaitForMessageBox(DWORD processId) {
 
 std::wstring MessageText(HWND box) {
     // The text of a message box is its static control 0xFFFF.
-    wchar_t text[2048] = L"";
-    GetDlgItemTextW(box, 0xFFFF, text, 2048);
-    return text;
+    return platform::WindowText(GetDlgItem(box, 0xFFFF));
 }
 
 void Press(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
@@ -67,14 +69,7 @@ void AnswerMessageBox(HWND box) {
 }
 
 std::vector<std::wstring> ListItems(HWND list) {
-    std::vector<std::wstring> items;
-    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        std::wstring text(SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1, L'\0');
-        text.resize(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data())));
-        items.push_back(text);
-    }
-    return items;
+    return platform::ListBoxTexts(list);
 }
 
 int WaitForItem(HWND list, const std::wstring& text) {
