@@ -10,6 +10,7 @@
 
 #include "e2e/remote.h"
 #include "measure.h"
+#include "platform/form.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int wmain(int argc, wchar_t** argv) {
     double utilityPeak = 0, barePeak = 0;
     const bench::Pair times = bench::Alternate(
         9, [&] { barePeak = StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes; }, [] {},
-        [&] { utilityPeak = StartOnce(argv[1], L"BrevloUpgradeForm", true).peakMegabytes; });
+        [&] { utilityPeak = StartOnce(argv[1], platform::kFormClassName, true).peakMegabytes; });
     const bool fast = bench::Report("start-up time", "s", times.utility, times.floor, 1.3);
     const bool small = bench::Report("start-up peak memory", "MiB", utilityPeak, barePeak, 1.3);
     const bench::Pair platform = bench::Alternate(

@@ -37,15 +37,39 @@ use_build_wine() {
     mkdir -p "$HOME"
 }
 
+# Runs a set-up command with its output in a file; when it fails, says what failed and shows
+# that output, instead of ending in silence under set -e. A file, not a pipe: Wine's background
+# programs keep what they were given open, and a pipe would never close.
+run_step() {
+    local what=$1 log
+    shift
+    log=$(mktemp)
+    if ! "$@" </dev/null >"$log" 2>&1; then
+        echo "$what failed: $*" >&2
+        tail -n 40 "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+}
+
 STARTED_XVFB=
 start_xvfb() {
-    local fifo display
+    local fifo display="" log
     fifo=$(mktemp -u)
+    log=$(mktemp)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$log" 2>&1 &
     STARTED_XVFB=$!
-    read -r display <"$fifo"
+    read -r -t 60 display <"$fifo" || true
     rm -f "$fifo"
+    if [ -z "$display" ] || ! DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
+        echo "Xvfb gave no display:" >&2
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
     export DISPLAY=":$display"
 }
 
@@ -56,15 +80,15 @@ STARTED_WINESERVER=
 # that nothing reading a program's output waits for them.
 boot_wine() {
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
+    run_step "Making the Wine prefix" wineboot -i
     # No window manager runs on a private display: Wine then draws the window frames itself and
     # does not wait for a manager's answer each time a window closes.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-    wineserver -w
+    run_step "Setting Wine's window frames" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+    run_step "Waiting for the Wine server to end" wineserver -w
     if [ $# -gt 0 ]; then "$1"; fi
-    wineserver -p </dev/null >/dev/null 2>&1
+    run_step "Starting the Wine server" wineserver -p
     STARTED_WINESERVER=1
-    wineboot </dev/null >/dev/null 2>&1
+    run_step "Starting Wine's services" wineboot
 }
 
 stop_started() {

@@ -7,6 +7,7 @@
 
 #include "platform/application.h"
 #include "platform/failure.h"
+#include "version.h"
 
 using namespace platform;
 
@@ -23,9 +24,9 @@ TEST(Application, FolderIsTheExecutablesWithoutTrailingBackslash) {
 
 TEST(Application, VersionComesFromTheVersionResource) {
     const Version version = ApplicationVersion();
-    EXPECT_EQ(version.major, 1);
-    EXPECT_EQ(version.minor, 1);
-    EXPECT_EQ(version.revision, 0);
+    EXPECT_EQ(version.major, BREVLO_VERSION_MAJOR);
+    EXPECT_EQ(version.minor, BREVLO_VERSION_MINOR);
+    EXPECT_EQ(version.revision, BREVLO_VERSION_PATCH);
     EXPECT_EQ(ApplicationTitle(), L"Brevlo Upgrade Manager");
 }
 

@@ -8,6 +8,7 @@
 #include "support/user.h"
 #include "window/extras.h"
 #include "window/resource_ids.h"
+#include "version.h"
 
 using testing_support::Exists;
 using testing_support::FormTest;
@@ -71,7 +72,8 @@ TEST_F(FormTest, FileVersionShowsTheTitleAndVersion) {
     Start();
     messages.Clear();
     testing_support::ChooseMenu(form->Handle(), ID_MNU_HELP_VERSION);
-    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Brevlo Upgrade Manager\r\nVersion 1.1.0"});
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::wstring>{L"Brevlo Upgrade Manager\r\nVersion " BREVLO_VERSION_TEXT});
 }
 
 TEST(VersionMessage, EachPartIsAPlainDecimal) {
