@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "apply/checks.h"
 #include "apply/name_checks.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -56,15 +57,27 @@ private:
 
 std::wstring ProgramFileOf(const std::wstring& baseName) { return baseName + L".exe"; }
 
-Done Upgrade(const Request& request, const platform::CopyProgress& copying) {
+std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, const platform::CopyProgress& copying) {
     const std::wstring& folder = request.programFolder;
     const std::wstring programFile = ProgramFileOf(request.baseName);
     const std::wstring backupName = modUpgrade::BackupName(request.baseName);
     const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
     CheckNames(folder, programFile, {programFile, backupName});
-
+    // A file the checks cannot read fails at the step that would have used it.
     Step step = Step::UpgradeInPlace;
+    try {
+        CheckUpgradeFile(request.upgradeFile);
+        step = Step::ProgramAttributes;
+        CheckProcessor(request.upgradeFile, program);
+        CheckNotSameFile(request.upgradeFile, program, programFile);
+    } catch (const Failure& failure) {
+        throw JobFailure(failure, step);
+    }
+    const auto older = OlderVersionQuestion(request.upgradeFile, program, programFile);
+    if (older && confirm && !confirm(*older)) return std::nullopt;
+
+    step = Step::UpgradeInPlace;
     Undo undo;
     std::wstring oldBackup;
     try {
@@ -92,7 +105,7 @@ Done Upgrade(const Request& request, const platform::CopyProgress& copying) {
         throw JobFailure(failure, step, undo.Run());
     }
     if (!oldBackup.empty()) RemoveQuietly(oldBackup);
-    return {programFile, backupName};
+    return Done{programFile, backupName};
 }
 
 Done Downgrade(const Request& request) {

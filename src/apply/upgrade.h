@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/failure.h"
@@ -53,9 +55,16 @@ struct Done {
 // The program's file name for a base name.
 std::wstring ProgramFileOf(const std::wstring& baseName);
 
+// Asked, when the upgrade is an older build than the program, whether to go on; true for yes.
+using Confirm = std::function<bool(const std::wstring& question)>;
+
 // The executable becomes the single backup, base name + "_old.exe", and the upgrade file takes
-// its name, base name + ".exe". copying hears how far the copy of the upgrade file is.
-Done Upgrade(const Request& request, const platform::CopyProgress& copying = {});
+// its name, base name + ".exe". First the checks of checks.h refuse a damaged upgrade, one for
+// another processor, or one the program already is; then an older build is put to confirm
+// (none given: it goes on). Nothing, with nothing changed, when confirm says no. copying hears
+// how far the copy is.
+std::optional<Done> Upgrade(const Request& request, const Confirm& confirm = {},
+                            const platform::CopyProgress& copying = {});
 
 // The executable the user clicked is set aside as base name + today's "mm.dd.yy" + ".exe", and
 // the backup takes the clicked name.

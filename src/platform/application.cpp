@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "platform/failure.h"
 #include "platform/text.h"
@@ -37,7 +39,7 @@ Version ParseVersionResource(const void* data, std::size_t size) {
         std::memcpy(&info, bytes + at, sizeof info);
         if (info.dwSignature == VS_FFI_SIGNATURE)
             return {static_cast<int>(HIWORD(info.dwFileVersionMS)), static_cast<int>(LOWORD(info.dwFileVersionMS)),
-                    static_cast<int>(HIWORD(info.dwFileVersionLS))};
+                    static_cast<int>(HIWORD(info.dwFileVersionLS)), static_cast<int>(LOWORD(info.dwFileVersionLS))};
     }
     ThrowError(ERROR_RESOURCE_DATA_NOT_FOUND, L"Read version resource");
 }
@@ -49,6 +51,28 @@ Version ApplicationVersion() {
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) ThrowLastError(L"LoadResource version");
     return ParseVersionResource(data, SizeofResource(nullptr, found));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::optional<Version> VersionOfFile(const std::wstring& path) {
+    struct Unloader {
+        void operator()(HMODULE module) const { FreeLibrary(module); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HMODULE>, Unloader> module(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!module) return std::nullopt;
+    HRSRC found = FindResourceW(module.get(), MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
+    HGLOBAL loaded = found ? LoadResource(module.get(), found) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) return std::nullopt;
+    try {
+        return ParseVersionResource(data, SizeofResource(module.get(), found));
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <exception>
 #include <optional>
@@ -54,7 +55,48 @@ void ResetAttributes(const std::wstring& path) {
 }
 
 void RenameFile(const std::wstring& from, const std::wstring& to) {
-    if (!MoveFileExW(from.c_str(), to.c_str(), 0)) ThrowLastError(L"Rename", from, to);
+    // Written through: once the job has said it succeeded, a power cut cannot bring the old
+    // names back.
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(L"Rename", from, to);
+}
+
+struct FileReader::State {
+    std::wstring path;
+    FileHandle file;
+    unsigned long long size = 0;
+};
+
+FileReader::FileReader(const std::wstring& path) : state_(std::make_unique<State>()) {
+    state_->path = path;
+    state_->file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!state_->file) ThrowLastError(L"Open", path);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(state_->file.get(), &size)) ThrowLastError(L"Read the size of", path);
+    state_->size = static_cast<unsigned long long>(size.QuadPart);
+}
+
+FileReader::~FileReader() = default;
+
+unsigned long long FileReader::Size() const { return state_->size; }
+
+size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
+        DWORD read = 0;
+        if (!ReadFile(state_->file.get(), bytes + done, wanted, &read, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            ThrowLastError(L"Read", state_->path);
+        }
+        if (read == 0) break;
+        done += read;
+    }
+    return done;
 }
 
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
@@ -132,7 +174,7 @@ std::wstring CreateTemporaryFile(const std::wstring& folder) {
 std::wstring MoveToTemporaryName(const std::wstring& folder, const std::wstring& name) {
     const std::wstring from = folder + name;
     return TakeTemporaryName(folder, L"Rename", from, folder, [&](const std::wstring& path) {
-        return MoveFileExW(from.c_str(), path.c_str(), 0) != FALSE;
+        return MoveFileExW(from.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -50,6 +51,24 @@ using CopyProgress = std::function<void(unsigned long long done, unsigned long l
 // Writes the target, replacing it, and waits until the copy is on the disk.
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {});
 void DeleteOneFile(const std::wstring& path);
+
+// Reads a file piece by piece: an upgrade file may be gigabytes. Fails when it cannot be opened
+// or read.
+class FileReader {
+public:
+    explicit FileReader(const std::wstring& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    unsigned long long Size() const;
+    // Reads up to size bytes at offset into buffer; fewer only at the end of the file.
+    size_t ReadAt(unsigned long long offset, void* buffer, size_t size);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Names of the utility's own in a folder (ending in "\"): short, so that they fit beside any
 // program name, and never one that something in the folder already has.

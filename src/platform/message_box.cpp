@@ -9,13 +9,19 @@ namespace {
 
 HWND g_owner = nullptr;
 
-void ShowRealMessage(const std::wstring& text) {
+int ShowRealBox(const std::wstring& text, UINT buttons) {
     // The box takes the focus; the control that had it gets it back, where the next key is meant
     // to go, instead of the window itself, where keys do nothing.
     HWND focus = GetFocus();
-    MessageBoxW(g_owner, text.c_str(), ApplicationTitle().c_str(), MB_OK | MB_APPLMODAL | MB_SETFOREGROUND);
+    const int answer =
+        MessageBoxW(g_owner, text.c_str(), ApplicationTitle().c_str(), buttons | MB_APPLMODAL | MB_SETFOREGROUND);
     if (focus && IsWindow(focus) && IsWindowVisible(focus)) SetFocus(focus);
+    return answer;
 }
+
+void ShowRealMessage(const std::wstring& text) { ShowRealBox(text, MB_OK); }
+
+bool AskReally(const std::wstring& question) { return ShowRealBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 }  // namespace
 
@@ -25,6 +31,13 @@ Seam<void(const std::wstring&)>& MessageBoxSeam() {
 }
 
 void ShowMessage(const std::wstring& text) { MessageBoxSeam()(text); }
+
+Seam<bool(const std::wstring&)>& QuestionSeam() {
+    static Seam<bool(const std::wstring&)> seam(AskReally);
+    return seam;
+}
+
+bool AskYesNo(const std::wstring& question) { return QuestionSeam()(question); }
 
 void SetMessageOwner(HWND__* owner) { g_owner = owner; }
 

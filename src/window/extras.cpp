@@ -21,15 +21,30 @@ std::wstring ShortcutTarget(const std::wstring& applicationFolder) {
 void frmUpgrade::mnuOptShortcut_Click() {
     const std::wstring name = L"" BREVLO_TITLE;
     const std::wstring target = ShortcutTarget(ApplicationFolder());
-    SkippingFailures([&] { fCreateShellLink(L"..\\..\\Desktop", name, target, L""); },
-                     [&] { fCreateShellLink(state.strDesktopFolder, name, target, L""); },
-                     [&] { fCreateShellLink(state.strCommonDesktopFolder, name, target, L""); },
-                     [&] { fCreateShellLink(L"", name, target, L""); });
-    ShowMessage(L"A Shortcut has been successfully created.");
+    int written = 0;
+    std::wstring firstFailure;
+    for (const std::wstring& folder :
+         {std::wstring(L"..\\..\\Desktop"), state.strDesktopFolder, state.strCommonDesktopFolder, std::wstring()}) {
+        WithRecovery(
+            [&] {
+                fCreateShellLink(folder, name, target, L"");
+                ++written;
+            },
+            [&](const Failure& failure) {
+                if (firstFailure.empty()) firstFailure = failure.Description();
+            });
+    }
+    // Success is said only when a shortcut was written.
+    ShowMessage(written ? L"A Shortcut has been successfully created."
+                        : Lines({L"No shortcut could be created.", firstFailure}));
 }
 
 void frmUpgrade::mnuHelpContents_Click() {
-    SkippingFailures([&] { ShellLaunch(Handle(), L"open", state.strAppFolder + L"Help.txt"); });
+    const std::wstring help = state.strAppFolder + L"Help.txt";
+    WithRecovery([&] { ShellLaunch(Handle(), L"open", help); },
+                 [&](const Failure& failure) {
+                     ShowMessage(Lines({L"The help file " + help + L" could not be opened.", failure.Description()}));
+                 });
 }
 
 void frmUpgrade::mnuHelpVersion_Click() { ShowMessage(VersionMessage(ApplicationTitle(), ApplicationVersion())); }

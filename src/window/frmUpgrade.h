@@ -88,6 +88,7 @@ private:
     void SelectForDowngrade();
     void ShowPanel();
     void Refuse(const std::wstring& message);
+    bool Accepts(const std::function<void()>& check);
     void ForgetSelection();
     void Apply();
     void AdvanceToProgramFile();

@@ -75,9 +75,11 @@ void frmUpgrade::Apply() {
         state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
         {
             LongJob copying(*this, prgCopy);
-            apply::Upgrade(request, [&](unsigned long long done, unsigned long long total) {
-                copying.Progress(done, total);
-            });
+            const auto done =
+                apply::Upgrade(request, AskYesNo, [&](unsigned long long done, unsigned long long total) {
+                    copying.Progress(done, total);
+                });
+            if (!done) return;  // the user kept the newer build
         }
         ShowMessage(L"Upgrade Successful.");
         state.intStep = 0;
@@ -118,11 +120,16 @@ bool frmUpgrade::ProgramFilesExists() {
     return exists;
 }
 
-// The step is the job's; a failure outside a job (the step advance) is at the first.
+// The step is the job's; a failure outside a job (the step advance) is at the first. The sixth
+// line says why, in the system's words, or where the program is when it could not be put back.
 std::wstring frmUpgrade::FailureReport(const Failure& failure) const {
     const auto* job = dynamic_cast<const apply::JobFailure*>(&failure);
     const int step = static_cast<int>(job ? job->JobStep() : apply::Step::OldBackup);
+    const std::wstring why =
+        job && !job->ProgramLeftAt().empty()
+            ? L"The program could not be put back under its name: it is now " + job->ProgramLeftAt() + L"."
+            : failure.Description() + L" (" + std::to_wstring(failure.Number()) + L")";
     return Lines({texts::kFailureLine1, L"Contact us if you continue to have problems upgrading the software.",
                   L"Process failed at Step " + std::to_wstring(step),
-                  state.strProgramFolder + state.strProgramFile, state.strUpgradeFolder + state.strUpgradeFile});
+                  state.strProgramFolder + state.strProgramFile, state.strUpgradeFolder + state.strUpgradeFile, why});
 }

@@ -1,3 +1,5 @@
+#include "apply/checks.h"
+#include "apply/refusal.h"
 #include "platform/failure.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -27,6 +29,7 @@ void frmUpgrade::SelectForUpgrade() {
     if (state.intStep == 0) {
         const auto baseName = UpgradeBaseName(selected);
         if (!baseName) return Refuse(texts::kWrongUpgradeFile);
+        if (!Accepts([&] { apply::CheckUpgradeFile(state.strCurrentFolder + selected); })) return;
         state.strBaseName = *baseName;
         state.strUpgradeFolder = state.strCurrentFolder;
         state.strUpgradeFile = selected;
@@ -40,6 +43,10 @@ void frmUpgrade::SelectForUpgrade() {
         return Refuse(Lines({L"You cannot upgrade with selected file. Please select",
                              L"another file and try again. " + *programName + L".exe" + L" <> " +
                                  state.strBaseName + L".exe"}));
+    if (!Accepts([&] {
+            apply::CheckProcessor(state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFolder + selected);
+        }))
+        return;
     // The program keeps its own spelling: in a case-sensitive folder it is the only one that names it.
     state.strBaseName = *programName;
     ShowPanel();
@@ -68,6 +75,20 @@ void frmUpgrade::SelectForDowngrade() {
 void frmUpgrade::ShowPanel() {
     picFileOpen.SetVisible(true);
     cmdOpenOK.Focus();
+}
+
+// Runs a check of the clicked file: false, with the refusal shown, when the file is refused or
+// cannot be read.
+bool frmUpgrade::Accepts(const std::function<void()>& check) {
+    try {
+        check();
+        return true;
+    } catch (const apply::Refusal& refusal) {
+        Refuse(refusal.Message());
+    } catch (const Failure& failure) {
+        Refuse(failure.Description());
+    }
+    return false;
 }
 
 // OK is reachable only after an accepted click: a refused one takes the panel away with it.

@@ -48,7 +48,7 @@ class UpgradeTest : public testing::Test {
 protected:
     void SetUp() override {
         program.Write(L"B.exe", "old build");
-        upgrades.Write(L"B(2.0).zup", "new build");
+        upgrades.Write(L"B(2.0).zup", testing_support::Program("new build"));
         request.programFolder = program.Path();
         request.baseName = L"B";
         request.upgradeFile = upgrades / L"B(2.0).zup";
@@ -56,9 +56,10 @@ protected:
 
     std::string Run() {
         return Outcome([&] {
-            const apply::Done done = apply::Upgrade(request);
-            EXPECT_EQ(done.programFile, L"B.exe");
-            EXPECT_EQ(done.keptAs, L"B_old.exe");
+            const auto done = apply::Upgrade(request);
+            ASSERT_TRUE(done);
+            EXPECT_EQ(done->programFile, L"B.exe");
+            EXPECT_EQ(done->keptAs, L"B_old.exe");
         });
     }
 
@@ -75,9 +76,9 @@ platform::FileHandle HoldOpen(const std::wstring& path) {
 
 TEST_F(UpgradeTest, KeepsTheProgramAsBackupAndPutsTheUpgradeInItsPlace) {
     EXPECT_EQ(Run(), "done");
-    EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
-    EXPECT_EQ(ReadContent(upgrades / L"B(2.0).zup"), "new build");
+    EXPECT_EQ(ReadContent(upgrades / L"B(2.0).zup"), testing_support::Program("new build"));
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
 
@@ -86,7 +87,7 @@ TEST_F(UpgradeTest, ReplacesAnOldBackupEvenHiddenAndReadOnly) {
     testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
-    EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
 
@@ -135,7 +136,7 @@ TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
         GTEST_SKIP() << "no small test drive T: (scripts/test mounts a 1 MiB one when run as root)";
     TempFolder small(L"T:\\Full drive test");
     small.Write(L"B.exe", "old build");
-    upgrades.Write(L"B(2.0).zup", std::string(4 << 20, 'x'));
+    upgrades.Write(L"B(2.0).zup", testing_support::Program(std::string(4 << 20, 'x')));
     request.programFolder = small.Path();
     EXPECT_EQ(Run(), Failed(3, ERROR_DISK_FULL));
     EXPECT_EQ(ReadContent(small / L"B.exe"), "old build");
@@ -148,7 +149,7 @@ TEST_F(UpgradeTest, FilesTheUpgradeDidNotMakeAreLeftAlone) {
     program.MakeFolder(L"B.exe.new");
     program.Write(L"B.exe.tmp", "the user's");
     EXPECT_EQ(Run(), "done");
-    EXPECT_EQ(ReadContent(program / L"B.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"B.exe.tmp"), "the user's");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B.exe.new", L"B.exe.tmp", L"B_old.exe"}));
 }
@@ -170,7 +171,7 @@ TEST(NameLengthTest, ANameTooLongForItsBackupIsRefusedWithNothingChanged) {
         TempFolder program, upgrades;
         program.Write(base + L".exe", "program");
         if (base.size() + 8 <= 255) program.Write(base + L"_old.exe", "backup");
-        upgrades.Write(L"n.zup", "upgrade");
+        upgrades.Write(L"n.zup", testing_support::Program("upgrade"));
         const apply::Request request{program.Path(), base, upgrades / L"n.zup", base + L".exe"};
         const auto before = Contents(program);
         const std::string outcome = c.job == std::string("upgrade") ? Outcome([&] { apply::Upgrade(request); })
@@ -208,7 +209,7 @@ TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
         program.Write(L"Tool X.exe", "program");
         program.Write(L"Tool X_old.exe", "backup");
         program.Write(L"Tool X01.23.10.exe", "dated");
-        upgrades.Write(L"Tool_X.zup", "upgrade");
+        upgrades.Write(L"Tool_X.zup", testing_support::Program("upgrade"));
         if (!testing_support::WriteCaseTwin(program / c.twin, "twin"))
             GTEST_SKIP() << "this file system takes names in any letter case for one";
         const apply::Request request{program.Path(), L"Tool X", upgrades / L"Tool_X.zup", L"Tool X.exe"};
@@ -233,7 +234,7 @@ namespace {
 class DowngradeTest : public testing::Test {
 protected:
     void SetUp() override {
-        program.Write(L"Tool X.exe", "new build");
+        program.Write(L"Tool X.exe", testing_support::Program("new build"));
         program.Write(L"Tool X_old.exe", "old build");
         request.programFolder = program.Path();
         request.clickedName = L"Tool X.exe";
@@ -254,7 +255,7 @@ TEST_F(DowngradeTest, SetsTheProgramAsideByDateAndRestoresTheBackup) {
     EXPECT_EQ(done.programFile, L"Tool X.exe");
     EXPECT_EQ(done.keptAs, L"Tool X01.23.10.exe");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
-    EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
 }
 
@@ -262,7 +263,7 @@ TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
     program.Write(L"Tool X01.23.10.exe", "first dated copy");
     testing_support::SetAttributes(program / L"Tool X01.23.10.exe", FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(Run(), "done");
-    EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
 }
@@ -270,7 +271,7 @@ TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
 TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
     DeleteFileW((program / L"Tool X_old.exe").c_str());
     EXPECT_EQ(Run(), Failed(0, ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ListNames(program.Path()), Names{L"Tool X.exe"});
 }
 
@@ -282,7 +283,7 @@ TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
     ASSERT_TRUE(held);
     EXPECT_EQ(Run(), Failed(0, ERROR_SHARING_VIOLATION));
     held.reset();
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "first dated copy");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe", L"Tool X_old.exe"}));
@@ -294,5 +295,5 @@ TEST_F(DowngradeTest, TheRestoredProgramTakesExactlyTheClickedName) {
     EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "clicked");
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "new build");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
 }

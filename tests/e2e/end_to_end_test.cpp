@@ -34,7 +34,7 @@ protected:
         programFolder.Write(L"Brevlo E2E Tool.exe", "version 1");
         // The upgrade file lies in the documents folder itself, where the program opens.
         upgradeFile = DocumentsFolder() + L"Brevlo_E2E_Tool(2.0).zup";
-        testing_support::WriteContent(upgradeFile, "version 2");
+        testing_support::WriteContent(upgradeFile, testing_support::Program("version 2"));
     }
     void TearDown() override {
         if (process.hProcess) {
@@ -102,7 +102,7 @@ TEST_F(EndToEnd, AnUpgradeAndThenADowngrade) {
     Choose(form, L"Brevlo E2E Tool.exe");
     PressOk(form);
     ExpectEndsWith(L"Upgrade Successful.");
-    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), "version 2");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 2"));
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
 
     form = Start();
@@ -116,7 +116,7 @@ TEST_F(EndToEnd, AnUpgradeAndThenADowngrade) {
     PressOk(form);
     ExpectEndsWith(L"Downgrade Successful.");
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), "version 1");
-    EXPECT_EQ(ReadContent(programFolder / (L"Brevlo E2E Tool" + platform::TodayMmDdYy() + L".exe")), "version 2");
+    EXPECT_EQ(ReadContent(programFolder / (L"Brevlo E2E Tool" + platform::TodayMmDdYy() + L".exe")), testing_support::Program("version 2"));
     EXPECT_FALSE(testing_support::Exists(programFolder / L"Brevlo E2E Tool_old.exe"));
 }
 
@@ -171,7 +171,7 @@ TEST_F(EndToEnd, AnUpgradeWithTheKeyboardOnly) {
     EXPECT_EQ(remote::MessageText(done), L"Upgrade Successful.");
     press(VK_RETURN);
     ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
-    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), "version 2");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 2"));
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
     EXPECT_EQ(ReadContent(programFolder / L"Readme.exe"), "readme");
 }

@@ -137,6 +137,18 @@ std::vector<std::wstring> ListNames(const std::wstring& folder) {
     return names;
 }
 
+std::string Program(const std::string& tag) {
+    static const std::string notepad = [] {
+        wchar_t windows[MAX_PATH];
+        GetWindowsDirectoryW(windows, MAX_PATH);
+        const std::wstring path = std::wstring(windows) + L"\\notepad.exe";
+        const std::string content = ReadContent(path);
+        if (content.size() < 2 || content.compare(0, 2, "MZ") != 0) Fail("no program to copy at", path, ERROR_FILE_NOT_FOUND);
+        return content;
+    }();
+    return notepad + tag;
+}
+
 std::wstring TempFolder::MakeFolder(const std::wstring& name) const {
     MakeFolders(path_ + name);
     return path_ + name + L"\\";

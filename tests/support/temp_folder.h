@@ -28,6 +28,9 @@ private:
 };
 
 void WriteContent(const std::wstring& path, const std::string& content);
+// A whole Windows program, the Wine prefix's own notepad (Windows has one too), told apart from
+// others by tag, which it carries after its end as installers' data does.
+std::string Program(const std::string& tag);
 // Writes a new file whose name differs only in letter case from one already there, as a
 // case-sensitive folder (or Wine on Linux) allows; false where the file system does not.
 bool WriteCaseTwin(const std::wstring& path, const std::string& content);

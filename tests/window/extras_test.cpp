@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/failure.h"
 #include "platform/shell.h"
+#include "platform/text.h"
 #include "support/form_fixture.h"
 #include "support/shortcuts.h"
 #include "support/user.h"
@@ -39,12 +40,30 @@ TEST_F(FormTest, ShortcutsGoWhereTheyCanAndTheMessageFollowsInEveryCase) {
     EXPECT_FALSE(Exists(root / L"Common Desktop"));
 }
 
+// Success used to be reported after four failures.
+TEST_F(FormTest, WhenNoShortcutCanBeWrittenTheMessageSaysSoAndWhy) {
+    TempFolder root;
+    moreFolders = {{platform::kProgramsFolder, WithoutSlash(root / L"Start Menu\\Programs\\")}};
+    Start();
+    form->state.strDesktopFolder = root / L"No Desktop\\";
+    form->state.strCommonDesktopFolder = L"Q:\\Desktop\\";
+    messages.Clear();
+    testing_support::ChooseMenu(form->Handle(), ID_MNU_OPT_SHORTCUT);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    const std::wstring& message = messages.Messages()[0];
+    EXPECT_EQ(message.rfind(L"No shortcut could be created.\r\n", 0), 0u) << platform::ToUtf8(message);
+    // The first failure: "..\..\Desktop" from the Programs folder names a folder that is not there.
+    EXPECT_EQ(message.substr(message.find(L"\r\n") + 2), platform::DescribeError(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(testing_support::ListNames(root.Path()), std::vector<std::wstring>{});
+}
+
 TEST(ShortcutTarget, NamesTheFixedFileWithTwoBackslashesAtADriveRoot) {
     EXPECT_EQ(ShortcutTarget(L"C:\\"), L"C:\\\\Brevlo Upgrade Manager.exe");
     EXPECT_EQ(ShortcutTarget(L"D:\\Tools"), L"D:\\Tools\\Brevlo Upgrade Manager.exe");
 }
 
-TEST_F(FormTest, HelpOpensTheHelpFileBesideTheProgramWithNoMessageEitherWay) {
+// A help file that cannot be opened used to give no word at all.
+TEST_F(FormTest, HelpOpensTheHelpFileBesideTheProgramAndSaysWhenItCannot) {
     struct Case {
         const char* why;
         bool launchFails;
@@ -63,7 +82,13 @@ TEST_F(FormTest, HelpOpensTheHelpFileBesideTheProgramWithNoMessageEitherWay) {
         testing_support::ChooseMenu(form->Handle(), ID_MNU_HELP_CONTENTS);
         EXPECT_EQ(launched, std::vector<std::wstring>{L"open " + form->state.strAppFolder + L"Help.txt"}) << c.why;
         EXPECT_EQ(owner, form->Handle()) << c.why;
-        EXPECT_TRUE(messages.Messages().empty()) << c.why;
+        const std::wstring help = form->state.strAppFolder + L"Help.txt";
+        EXPECT_EQ(messages.Messages(),
+                  c.launchFails ? std::vector<std::wstring>{platform::Lines(
+                                      {L"The help file " + help + L" could not be opened.",
+                                       platform::DescribeError(ERROR_FILE_NOT_FOUND)})}
+                                : std::vector<std::wstring>{})
+            << c.why;
         EXPECT_TRUE(form->Loaded()) << c.why;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/failure.h"
 #include "platform/handles.h"
 #include "platform/text.h"
 #include "support/form_fixture.h"
@@ -20,7 +21,7 @@ const std::wstring kHelpD = L"Downgrading - Step 1: Browse to and select the Pro
 class ModeTest : public FormTest {
 protected:
     void ChooseUpgradeFile() {
-        documents.Write(L"Tool_X(1.2).zup");
+        documents.Write(L"Tool_X(1.2).zup", testing_support::Program("upgrade"));
         Start();
         ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
         messages.Clear();
@@ -116,7 +117,7 @@ TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
     TempFolder tool(L"C:\\Program Files\\Tool X");
     tool.Write(L"Tool X.exe", "tool program");
     tool.Write(L"Tool X_old.exe", "tool backup");
-    documents.Write(L"Tool_X(1.2).zup", "tool upgrade");
+    documents.Write(L"Tool_X(1.2).zup", testing_support::Program("tool upgrade"));
     struct Case {
         const char* path;
         std::function<void()> choose;  // ends with the panel shown in the mode left
@@ -173,7 +174,7 @@ TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
     messages.Clear();
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
-    EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X.exe"), "tool upgrade");
+    EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X.exe"), testing_support::Program("tool upgrade"));
     EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X_old.exe"), "tool program");
     EXPECT_EQ(testing_support::ReadContent(other / L"Other.exe"), "other program");
     EXPECT_EQ(testing_support::ReadContent(other / L"Other_old.exe"), "other backup");
@@ -195,17 +196,19 @@ TEST_F(ModeTest, ReturnToListHidesThePanelAndChangesOnlyTheCaption) {
 
 namespace {
 
-std::wstring Report(int step, const std::wstring& program, const std::wstring& upgrade) {
+// The report's five lines, and the sixth with the system's words and number for error.
+std::wstring Report(int step, const std::wstring& program, const std::wstring& upgrade, DWORD error) {
     return platform::Lines({L"Unable to upgrade file. Make sure the file is not write protected.",
                             L"Contact us if you continue to have problems upgrading the software.",
-                            L"Process failed at Step " + std::to_wstring(step), program, upgrade});
+                            L"Process failed at Step " + std::to_wstring(step), program, upgrade,
+                            platform::DescribeError(error) + L" (" + std::to_wstring(error) + L")"});
 }
 
 class ApplyFromWindowTest : public ModeTest {
 protected:
     void SetUp() override {
         programFolder.Write(L"Tool X.exe", "old build");
-        documents.Write(L"Tool_X(1.2).zup", "new build");
+        documents.Write(L"Tool_X(1.2).zup", testing_support::Program("new build"));
     }
     // Through the window: the upgrade file, "OK", the program file, and back to the caller for "OK".
     void ChooseBoth(const wchar_t* programFile = L"Tool X.exe") {
@@ -236,7 +239,7 @@ TEST_F(ApplyFromWindowTest, AnUpgradeEndsTheProgramWithTheFilesInPlace) {
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
     EXPECT_FALSE(form->Loaded());
-    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), "old build");
 }
 
@@ -245,7 +248,7 @@ TEST_F(ApplyFromWindowTest, TheUpgradeWorksOnTheBaseNameNotTheClickedName) {
     ChooseBoth(L"Tool X.exe.exe");
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
-    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe.exe"), "clicked");
 }
 
@@ -254,7 +257,8 @@ TEST_F(ApplyFromWindowTest, AFailedUpgradeReportsItsStepAndKeepsTheWindow) {
     DeleteFileW((documents / L"Tool_X(1.2).zup").c_str());
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(3, programFolder / L"Tool X.exe",
-                                                                    documents / L"Tool_X(1.2).zup")});
+                                                                    documents / L"Tool_X(1.2).zup",
+                                                                    ERROR_FILE_NOT_FOUND)});
     EXPECT_TRUE(form->Loaded());
     EXPECT_TRUE(form->picFileOpen.Visible());
     EXPECT_EQ(form->state.intStep, 1);
@@ -282,7 +286,8 @@ TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged
     ChooseForDowngrade(L"Tool X.exe");
     DeleteFileW((programFolder / L"Tool X_old.exe").c_str());
     testing_support::Press(*form, ID_CMD_OPENOK);
-    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(0, programFolder / L"Tool X.exe", L"")});
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(0, programFolder / L"Tool X.exe", L"",
+                                                                    ERROR_FILE_NOT_FOUND)});
     EXPECT_TRUE(form->Loaded());
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
     EXPECT_FALSE(testing_support::Exists(programFolder / L"Tool X01.23.10.exe"));
@@ -299,7 +304,8 @@ TEST_F(ApplyFromWindowTest, AFailedUpgradeKeepsThePreviousBackup) {
     testing_support::Press(*form, ID_CMD_OPENOK);
     running.reset();
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(2, programFolder / L"Tool X.exe",
-                                                                    documents / L"Tool_X(1.2).zup")});
+                                                                    documents / L"Tool_X(1.2).zup",
+                                                                    ERROR_SHARING_VIOLATION)});
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), "older build");
     EXPECT_EQ(testing_support::ListNames(programFolder.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
@@ -327,7 +333,7 @@ TEST_F(ApplyFromWindowTest, AProgramWithATwinInAnotherLetterCaseIsRefusedWithNot
 TEST_F(ModeTest, AProgramInstalledElsewhereIsUpgradedWhereItIs) {
     TempFolder elsewhere(L"C:\\Tools\\Tool Y");
     elsewhere.Write(L"Tool Y.exe", "old build");
-    documents.Write(L"Tool_Y(2.0).zup", "new build");
+    documents.Write(L"Tool_Y(2.0).zup", testing_support::Program("new build"));
     Start();
     messages.Clear();
     ASSERT_TRUE(ClickFile(L"Tool_Y(2.0).zup"));
@@ -339,14 +345,14 @@ TEST_F(ModeTest, AProgramInstalledElsewhereIsUpgradedWhereItIs) {
     ASSERT_TRUE(form->picFileOpen.Visible());
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
-    EXPECT_EQ(testing_support::ReadContent(elsewhere / L"Tool Y.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(elsewhere / L"Tool Y.exe"), testing_support::Program("new build"));
     EXPECT_EQ(testing_support::ReadContent(elsewhere / L"Tool Y_old.exe"), "old build");
 }
 
 // A user without a mouse: the arrow keys move through the files without a refusal for each one
 // passed, Enter and Space choose, and the focus is where the next key is wanted.
 TEST_F(ApplyFromWindowTest, AWholeUpgradeWithTheKeyboardOnly) {
-    documents.Write(L"Another(1.0).zup");
+    documents.Write(L"Another(1.0).zup", testing_support::Program("another"));
     programFolder.Write(L"Readme.exe");
     Start();
     messages.Clear();
@@ -381,6 +387,26 @@ TEST_F(ApplyFromWindowTest, AWholeUpgradeWithTheKeyboardOnly) {
     EXPECT_EQ(focused(), ID_CMD_OPENOK);
     press(VK_RETURN);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
-    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "new build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), "old build");
+}
+
+// The report says why in the system's own words: here, that the drive is full.
+TEST_F(ApplyFromWindowTest, AFullDriveIsNamedInTheReport) {
+    ULARGE_INTEGER total{};
+    if (!GetDiskFreeSpaceExW(L"T:\\", nullptr, &total, nullptr) || total.QuadPart > 64ull << 20)
+        GTEST_SKIP() << "no small test drive T: (scripts/test mounts a 1 MiB one when run as root)";
+    TempFolder small(L"T:\\Tool X");
+    small.Write(L"Tool X.exe", "old build");
+    documents.Write(L"Tool_X(1.2).zup", testing_support::Program(std::string(4 << 20, 'x')));
+    Start();
+    ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    form->Dir1.SetPath(small.Path());
+    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+    messages.Clear();
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(3, small / L"Tool X.exe",
+                                                                    documents / L"Tool_X(1.2).zup", ERROR_DISK_FULL)});
+    EXPECT_EQ(testing_support::ListNames(small.Path()), std::vector<std::wstring>{L"Tool X.exe"});
 }

@@ -36,7 +36,7 @@ protected:
 }  // namespace
 
 TEST_F(SelectionTest, ChoosingTheUpgradeFileDerivesTheBaseName) {
-    documents.Write(L"Tool_X(1.2).zup");
+    documents.Write(L"Tool_X(1.2).zup", testing_support::Program("upgrade"));
     Start();
     messages.Clear();
     ASSERT_TRUE(ClickFile(L"Tool_X(1.2).zup"));
@@ -105,7 +105,7 @@ TEST_F(SelectionTest, UpgradeFileNamesAreReadAsWindowsReadsThem) {
         {L"Data_Logger (2.05).zup", L"Data Logger"},
         {L"(1.2)Tool_X.zup", nullptr},
     };
-    for (const Case& c : cases) documents.Write(c.file);
+    for (const Case& c : cases) documents.Write(c.file, testing_support::Program("upgrade"));
     for (const Case& c : cases) {
         const std::string why = platform::ToUtf8(c.file);
         Start();

@@ -1,0 +1,31 @@
+// Checks of an upgrade file against the installed program, made before anything on disk changes.
+// A check that fails throws Refusal with the words the user is shown; a file that cannot be read
+// at all throws platform::Failure.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/application.h"
+
+namespace apply {
+
+// The processor a whole Windows program is built for (its COFF machine field: x86 0x14c, x64
+// 0x8664, ARM64 0xaa64); nothing when the file is not a whole program: cut short, not a program
+// at all, or with parts that point past its end.
+std::optional<unsigned short> ProgramMachine(const std::wstring& path);
+
+// The upgrade file is a whole Windows program.
+void CheckUpgradeFile(const std::wstring& upgradeFile);
+// The upgrade is built for the installed program's processor. Skipped when the installed program
+// is not a whole program itself: the upgrade may be what repairs it.
+void CheckProcessor(const std::wstring& upgradeFile, const std::wstring& program);
+// The installed program is not already the upgrade, byte for byte.
+void CheckNotSameFile(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile);
+
+// When both files have a version resource and the upgrade's is lower: the question to ask
+// before going on.
+std::optional<std::wstring> OlderVersionQuestion(const std::wstring& upgradeFile, const std::wstring& program,
+                                                 const std::wstring& programFile);
+
+}  // namespace apply
