@@ -15,12 +15,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-std::wstring ProgramPath() {
-    std::wstring path = platform::FromUtf8(BREVLO_EXE_PATH);
-    for (wchar_t& c : path)
-        if (c == L'/') c = L'\\';
-    return path[0] == L'\\' ? L"Z:" + path : path;  // a host path, seen through Wine's Z: drive
-}
+std::wstring ProgramPath() { return testing_support::BuildPath(BREVLO_EXE_PATH); }
 
 std::wstring DocumentsFolder() {
     wchar_t path[MAX_PATH];

@@ -8,6 +8,12 @@ MessageRecorder::MessageRecorder()
           messages_.push_back(text);
       })) {}
 
+QuestionRecorder::QuestionRecorder(bool answer)
+    : answer_(answer), replacement_(platform::QuestionSeam().Replace([this](const std::wstring& question) {
+          questions_.push_back(question);
+          return answer_;
+      })) {}
+
 SpecialFolders::SpecialFolders(std::map<int, std::wstring> folders)
     : folders_(std::move(folders)), replacement_(platform::SpecialFolderSeam().Replace([this](int id) {
           const auto found = folders_.find(id);

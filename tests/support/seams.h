@@ -25,6 +25,18 @@ private:
     platform::Seam<void(const std::wstring&)>::Replacement replacement_;
 };
 
+// Records every Yes/No question and answers it with answer.
+class QuestionRecorder {
+public:
+    explicit QuestionRecorder(bool answer);
+    const std::vector<std::wstring>& Questions() const { return questions_; }
+
+private:
+    bool answer_;
+    std::vector<std::wstring> questions_;
+    platform::Seam<bool(const std::wstring&)>::Replacement replacement_;
+};
+
 // Special folders the shell "reports"; ids not given report nothing.
 class SpecialFolders {
 public:

@@ -137,6 +137,18 @@ std::vector<std::wstring> ListNames(const std::wstring& folder) {
     return names;
 }
 
+std::wstring BuildPath(const std::string& path) {
+    std::wstring windows = platform::FromUtf8(path);
+    for (wchar_t& c : windows)
+        if (c == L'/') c = L'\\';
+    return !windows.empty() && windows[0] == L'\\' ? L"Z:" + windows : windows;
+}
+
+std::wstring TestProgram(const std::wstring& name) {
+    const std::wstring path = BuildPath(BREVLO_TEST_PROGRAMS) + L"\\" + name;
+    return Exists(path) ? path : std::wstring();
+}
+
 std::string Program(const std::string& tag) {
     static const std::string notepad = [] {
         wchar_t windows[MAX_PATH];

@@ -28,6 +28,12 @@ private:
 };
 
 void WriteContent(const std::wstring& path, const std::string& content);
+// A path of the build tree as this program sees it: a host path through Wine's Z: drive.
+std::wstring BuildPath(const std::string& path);
+// One of the small programs the build makes for the tests (tests/programs); empty when this
+// build could not make it (no x86 compiler).
+std::wstring TestProgram(const std::wstring& name);
+
 // A whole Windows program, the Wine prefix's own notepad (Windows has one too), told apart from
 // others by tag, which it carries after its end as installers' data does.
 std::string Program(const std::string& tag);
