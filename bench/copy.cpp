@@ -18,15 +18,37 @@ namespace {
 
 const unsigned long long kSize = 2ull << 30;
 
-void WriteFileOf(const std::wstring& path, unsigned long long size) {
+// size bytes; with program, they start with this very program, so that the upgrade checks take
+// the file for a whole Windows program with data after its end.
+void WriteFileOf(const std::wstring& path, unsigned long long size, bool program = false) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     std::vector<char> block(8 << 20);
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131);
+    if (program) {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        HANDLE image = CreateFileW(self, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD read = 0;
+        ReadFile(image, block.data(), static_cast<DWORD>(block.size()), &read, nullptr);
+        CloseHandle(image);
+    }
     DWORD written = 0;
-    for (unsigned long long done = 0; done < size; done += block.size())
+    for (unsigned long long done = 0; done < size; done += block.size()) {
         WriteFile(file, block.data(), static_cast<DWORD>(std::min<unsigned long long>(block.size(), size - done)),
                   &written, nullptr);
+        if (done == 0 && program)
+            for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131);
+    }
     CloseHandle(file);
+}
+
+bool StartsAsProgram(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    char mz[2] = {};
+    DWORD read = 0;
+    ReadFile(file, mz, 2, &read, nullptr);
+    CloseHandle(file);
+    return read == 2 && mz[0] == 'M' && mz[1] == 'Z';
 }
 
 void CopyAndFlush(const std::wstring& from, const std::wstring& to) {
@@ -50,8 +72,9 @@ int wmain(int argc, wchar_t** argv) {
     CreateDirectoryW(program.c_str(), nullptr);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(upgrade.c_str(), GetFileExInfoStandard, &data) ||
-        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) != kSize)
-        WriteFileOf(upgrade, kSize);
+        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) != kSize ||
+        !StartsAsProgram(upgrade))
+        WriteFileOf(upgrade, kSize, true);
 
     platform::ProcessSetup process;
     auto quiet = platform::MessageBoxSeam().Replace([](const std::wstring&) {});
