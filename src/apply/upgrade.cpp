@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "apply/checks.h"
+#include "apply/journal.h"
 #include "apply/name_checks.h"
+#include "apply/sha256.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/recovery.h"
 #include "probes/modNoCase.h"
 #include "state/name_rules.h"
@@ -21,11 +24,23 @@ void RemoveQuietly(const std::wstring& path) {
     SkippingFailures([&] { ResetAttributes(path); }, [&] { DeleteOneFile(path); });
 }
 
-// Moves folder + name, when it exists, to a name of our own and answers that path; empty when
-// there is nothing to move. The file is kept, not deleted, until the job has succeeded.
-std::wstring SetAsideIfPresent(const std::wstring& folder, const std::wstring& name) {
-    if (!modNoCase::FileExistsIn(folder, name)) return {};
-    return folder + MoveToTemporaryName(folder, name);
+// A name to set folder + name aside under, when it exists, until the job has succeeded; empty
+// when there is nothing to set aside.
+std::wstring AsideName(const std::wstring& folder, const std::wstring& name) {
+    return modNoCase::FileExistsIn(folder, name) ? FreeTemporaryName(folder) : std::wstring();
+}
+
+JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
+                          const std::wstring& backup) {
+    const Date now = Now();
+    JournalRecord record;
+    record.operation = operation;
+    record.date = FormatMmDdYy(now);
+    record.time = FormatHhMm(now);
+    record.folder = folder;
+    record.program = program;
+    record.backup = backup;
+    return record;
 }
 
 // What a failed job takes back, newest first. A step that cannot be taken back leaves its file
@@ -77,23 +92,36 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     const auto older = OlderVersionQuestion(request.upgradeFile, program, programFile);
     if (older && confirm && !confirm(*older)) return std::nullopt;
 
+    // The names are chosen, and written down, before the first change.
     step = Step::UpgradeInPlace;
+    const Journal journal(request.journalFolder);
+    JournalRecord record = StartRecord(L"upgrade", folder, programFile, backupName);
     Undo undo;
-    std::wstring oldBackup;
     try {
+        record.staged = FreeTemporaryName(folder);
+        record.aside = AsideName(folder, backupName);
+        journal.Write(record);
+
         // The upgrade is copied beside the program before anything changes, so that a missing
         // upgrade file or a full drive leaves the program as it was, and the program is never
         // half-written: it goes missing only between two renames.
-        const std::wstring staged = folder + CreateTemporaryFile(folder);
+        const std::wstring staged = folder + record.staged;
+        CreateNewFile(staged);
         undo.Add([=] { RemoveQuietly(staged); });
         CopyFileFlushed(request.upgradeFile, staged, copying);
+        record.stagedSize = std::to_wstring(FileReader(staged).Size());
+        record.stagedSha256 = FromUtf8(Sha256OfFile(staged));
+        journal.Write(record);
 
         // A missing program is found before the old backup, perhaps its only copy, is touched.
         step = Step::ProgramAttributes;
         GetAttributes(program);
         step = Step::OldBackup;
-        oldBackup = SetAsideIfPresent(folder, backupName);
-        if (!oldBackup.empty()) undo.Add([=] { RenameFile(oldBackup, backup); });
+        if (!record.aside.empty()) {
+            const std::wstring aside = folder + record.aside;
+            RenameFile(backup, aside);
+            undo.Add([=] { RenameFile(aside, backup); });
+        }
         step = Step::ProgramAttributes;
         ResetAttributes(program);
         step = Step::BackupRename;
@@ -102,9 +130,13 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         step = Step::UpgradeInPlace;
         RenameFile(staged, program);
     } catch (const Failure& failure) {
-        throw JobFailure(failure, step, undo.Run());
+        const std::wstring programLeftAt = undo.Run();
+        // Kept while the program is not back: the next start tries again.
+        if (programLeftAt.empty()) journal.Remove();
+        throw JobFailure(failure, step, programLeftAt);
     }
-    if (!oldBackup.empty()) RemoveQuietly(oldBackup);
+    if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
+    journal.Remove();
     return Done{programFile, backupName};
 }
 
@@ -118,21 +150,31 @@ Done Downgrade(const Request& request) {
     const std::wstring dated = folder + datedName;
     CheckNames(folder, programFile, {programFile, backupName, datedName});
 
+    const Journal journal(request.journalFolder);
+    JournalRecord record = StartRecord(L"downgrade", folder, programFile, backupName);
+    record.staged = datedName;
     Undo undo;
-    std::wstring earlierDated;
     try {
+        record.aside = AsideName(folder, datedName);
+        journal.Write(record);
         ResetAttributes(program);
         ResetAttributes(backup);
         // A dated copy of the same day is kept until the program is back under its name.
-        earlierDated = SetAsideIfPresent(folder, datedName);
-        if (!earlierDated.empty()) undo.Add([=] { RenameFile(earlierDated, dated); });
+        if (!record.aside.empty()) {
+            const std::wstring aside = folder + record.aside;
+            RenameFile(dated, aside);
+            undo.Add([=] { RenameFile(aside, dated); });
+        }
         RenameFile(program, dated);
         undo.Add([=] { RenameFile(dated, program); }, dated);
         RenameFile(backup, program);
     } catch (const Failure& failure) {
-        throw JobFailure(failure, Step::OldBackup, undo.Run());
+        const std::wstring programLeftAt = undo.Run();
+        if (programLeftAt.empty()) journal.Remove();
+        throw JobFailure(failure, Step::OldBackup, programLeftAt);
     }
-    if (!earlierDated.empty()) RemoveQuietly(earlierDated);
+    if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
+    journal.Remove();
     return {programFile, datedName};
 }
 

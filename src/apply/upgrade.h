@@ -1,5 +1,6 @@
 // The two jobs behind "OK": file operations only, no UI, so the window and a command line run the
-// same code. Names that could hit the wrong file are refused with apply::Refusal before anything
+// same code. Each keeps a journal while it changes files (journal.h), so that a job cut off is
+// finished or undone at the next start (recovery.h). Names that could hit the wrong file are refused with apply::Refusal before anything
 // changes. A failure throws apply::JobFailure after every file has been put back under its name
 // that could be.
 #pragma once
@@ -44,6 +45,7 @@ struct Request {
     std::wstring baseName;       // the program's name without ".exe"
     std::wstring upgradeFile;    // full path; upgrade only
     std::wstring clickedName;    // the program file the user chose; downgrade only
+    std::wstring journalFolder;  // where the job keeps its journal; empty: it keeps none
 };
 
 // What a job did, names in the program folder.

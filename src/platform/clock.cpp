@@ -10,7 +10,7 @@ namespace {
 Date LocalToday() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay};
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
 }
 
 }  // namespace
@@ -26,6 +26,14 @@ Seam<Date()>& ClockSeam() {
     return seam;
 }
 
-std::wstring TodayMmDdYy() { return FormatMmDdYy(ClockSeam()()); }
+std::wstring TodayMmDdYy() { return FormatMmDdYy(Now()); }
+
+std::wstring FormatHhMm(const Date& date) {
+    wchar_t text[16];
+    std::swprintf(text, 16, L"%02d:%02d", date.hour, date.minute);
+    return text;
+}
+
+Date Now() { return ClockSeam()(); }
 
 }  // namespace platform

@@ -11,11 +11,16 @@ struct Date {
     int year;
     int month;
     int day;
+    int hour = 0;
+    int minute = 0;
 };
 
 // Two-digit month, day and year: "01.23.10" for 23 January 2010.
 std::wstring FormatMmDdYy(const Date& date);
 std::wstring TodayMmDdYy();
+// "09:12": two-digit hour and minute.
+std::wstring FormatHhMm(const Date& date);
+Date Now();
 
 // Tests fix the date here.
 Seam<Date()>& ClockSeam();

@@ -8,6 +8,7 @@
 #include "platform/failure.h"
 #include "platform/folder_entries.h"
 #include "platform/handles.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -143,39 +144,62 @@ void DeleteOneFile(const std::wstring& path) {
     if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
 }
 
-namespace {
-
-// Tries names "~bum" + 8 hex digits + ".tmp" until take(name) answers anything but "that name is
-// taken"; a failure of another kind is thrown with operation, path and target.
-template <class Take>
-std::wstring TakeTemporaryName(const std::wstring& folder, const wchar_t* operation, const std::wstring& path,
-                               const std::wstring& target, Take take) {
+std::wstring FreeTemporaryName(const std::wstring& folder) {
     static unsigned serial = GetTickCount() ^ (GetCurrentProcessId() << 16);
-    DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100; ++attempt) {
         wchar_t name[32];
         swprintf(name, 32, L"~bum%08x.tmp", serial++);
-        if (take(folder + name)) return name;
-        error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) break;
+        if (GetFileAttributesW((folder + name).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) ThrowError(error, L"Find a free name in", folder);
+        return name;
     }
-    ThrowError(error, operation, path, target);
+    ThrowError(ERROR_FILE_EXISTS, L"Find a free name in", folder);
 }
 
-}  // namespace
-
-std::wstring CreateTemporaryFile(const std::wstring& folder) {
-    return TakeTemporaryName(folder, L"Create a temporary file in", folder, {}, [](const std::wstring& path) {
-        return OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr)) != nullptr;
-    });
+void CreateNewFile(const std::wstring& path) {
+    if (!OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)))
+        ThrowLastError(L"Create", path);
 }
 
-std::wstring MoveToTemporaryName(const std::wstring& folder, const std::wstring& name) {
-    const std::wstring from = folder + name;
-    return TakeTemporaryName(folder, L"Rename", from, folder, [&](const std::wstring& path) {
-        return MoveFileExW(from.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-    });
+void WriteFileSafely(const std::wstring& path, const std::string& content) {
+    const std::wstring written = path + L".new";
+    {
+        FileHandle file = OwnFile(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) ThrowLastError(L"Write", written);
+        DWORD done = 0;
+        if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &done, nullptr) ||
+            done != content.size())
+            ThrowLastError(L"Write", written);
+        if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", written);
+    }
+    if (!MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        ThrowLastError(L"Rename", written, path);
+}
+
+std::optional<std::string> ReadSmallFile(const std::wstring& path) {
+    FileHandle file =
+        OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+        ThrowError(error, L"Open", path);
+    }
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) content.append(buffer, read);
+    return content;
+}
+
+void MakeFolders(const std::wstring& folder) {
+    const std::wstring path = WithoutTrailingSlash(folder);
+    if (IsFolder(path)) return;
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash != std::wstring::npos && slash > 2) MakeFolders(path.substr(0, slash));
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        ThrowLastError(L"Make folder", path);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <cstddef>
 #include <string>
 
@@ -70,11 +71,18 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Names of the utility's own in a folder (ending in "\"): short, so that they fit beside any
-// program name, and never one that something in the folder already has.
-// Makes an empty file under such a name and answers the name.
-std::wstring CreateTemporaryFile(const std::wstring& folder);
-// Moves folder + name to such a name in the same folder and answers it.
-std::wstring MoveToTemporaryName(const std::wstring& folder, const std::wstring& name);
+// A name of the utility's own for a file in folder (ending in "\"): short, so that it fits beside
+// any program name, and one that nothing in the folder has now. Each call answers another.
+std::wstring FreeTemporaryName(const std::wstring& folder);
+// Makes an empty file; fails when anything has that name.
+void CreateNewFile(const std::wstring& path);
+
+// Replaces path with content so that a cut at any moment leaves the old file or the new one:
+// written beside it, flushed, then renamed over it.
+void WriteFileSafely(const std::wstring& path, const std::string& content);
+// The whole content of a small file; nothing when there is no such file (or folder).
+std::optional<std::string> ReadSmallFile(const std::wstring& path);
+// Makes folder and the folders on its way, those that are missing.
+void MakeFolders(const std::wstring& folder);
 
 }  // namespace platform

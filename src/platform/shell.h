@@ -15,6 +15,7 @@ enum SpecialFolder : int {
     kDocumentsFolder = 5,
     kDesktopFolder = 16,
     kCommonDesktopFolder = 25,
+    kLocalAppDataFolder = 28,  // the user's local application data
 };
 
 // The file-system path of a special folder without a trailing "\", or empty when the shell

@@ -94,5 +94,6 @@ private:
     void AdvanceToProgramFile();
     std::wstring ProgramFolderToOpen();
     bool ProgramFilesExists();
+    std::wstring JournalFolder() const;
     std::wstring FailureReport(const platform::Failure& failure) const;
 };

@@ -66,7 +66,7 @@ void frmUpgrade::cmdOpenOK_Click() {
 
 void frmUpgrade::Apply() {
     const apply::Request request{state.strProgramFolder, state.strBaseName,
-                                 state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFile};
+                                 state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFile, JournalFolder()};
     if (state.intDowngradeMode != 0) {
         apply::Downgrade(request);
         ShowMessage(L"Downgrade Successful.");

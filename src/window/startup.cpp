@@ -1,9 +1,12 @@
+#include "apply/recovery.h"
 #include "platform/application.h"
+#include "platform/failure.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/recovery.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "version.h"
 #include "window/frmUpgrade.h"
 #include "window/texts.h"
 
@@ -12,6 +15,11 @@ using namespace platform;
 void frmUpgrade::Form_Load() {
     ShowMessage(Lines({L"Please be sure that program that you're upgrading or downgrading has",
                        L"been shut down before you continue with the upgrade/downgrade process."}));
+    // A job cut off by a crash or a power cut is finished or undone before anything else.
+    WithRecovery([&] {
+        if (const auto recovered = apply::RecoverInterruptedJob(JournalFolder())) ShowMessage(*recovered);
+    },
+                 [&](const Failure& failure) { ShowMessage(RunTimeErrorText(failure)); });
     lblHelp.SetCaption(texts::kHelpUpgradeStep1);
     state.strAppFolder = WithTrailingSlash(ApplicationFolder());
     const std::wstring documents = SpecialFolderPath(kDocumentsFolder);
@@ -31,6 +39,12 @@ void frmUpgrade::OpenInLists(const std::wstring& folder) {
     Drive1.SetDrive(folder.substr(0, 3));
     Dir1.SetPath(folder);
     FileList1.SetPath(folder);
+}
+
+// The user's local application data, else (no shell answer) the utility's own folder.
+std::wstring frmUpgrade::JournalFolder() const {
+    const std::wstring local = SpecialFolderPath(kLocalAppDataFolder);
+    return Join(local.empty() ? ApplicationFolder() : local, L"" BREVLO_TITLE L"\\");
 }
 
 void frmUpgrade::cmdCancel_Click() { Unload(); }

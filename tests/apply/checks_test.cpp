@@ -100,7 +100,7 @@ protected:
         program.Write(L"Tool X_old.exe", Program("1.0"));
     }
     std::string Upgrade() {
-        return Judged([&] { apply::Upgrade({program.Path(), L"Tool X", upgrades / L"Tool_X(2.0).zup", L""}); });
+        return Judged([&] { apply::Upgrade({program.Path(), L"Tool X", upgrades / L"Tool_X(2.0).zup", L"", L""}); });
     }
     TempFolder program, upgrades;
 };

@@ -172,7 +172,7 @@ TEST(NameLengthTest, ANameTooLongForItsBackupIsRefusedWithNothingChanged) {
         program.Write(base + L".exe", "program");
         if (base.size() + 8 <= 255) program.Write(base + L"_old.exe", "backup");
         upgrades.Write(L"n.zup", testing_support::Program("upgrade"));
-        const apply::Request request{program.Path(), base, upgrades / L"n.zup", base + L".exe"};
+        const apply::Request request{program.Path(), base, upgrades / L"n.zup", base + L".exe", L""};
         const auto before = Contents(program);
         const std::string outcome = c.job == std::string("upgrade") ? Outcome([&] { apply::Upgrade(request); })
                                                                     : Outcome([&] { apply::Downgrade(request); });
@@ -212,7 +212,7 @@ TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
         upgrades.Write(L"Tool_X.zup", testing_support::Program("upgrade"));
         if (!testing_support::WriteCaseTwin(program / c.twin, "twin"))
             GTEST_SKIP() << "this file system takes names in any letter case for one";
-        const apply::Request request{program.Path(), L"Tool X", upgrades / L"Tool_X.zup", L"Tool X.exe"};
+        const apply::Request request{program.Path(), L"Tool X", upgrades / L"Tool_X.zup", L"Tool X.exe", L""};
         const auto before = Contents(program);
         const std::string outcome = c.job == std::string("upgrade") ? Outcome([&] { apply::Upgrade(request); })
                                                                     : Outcome([&] { apply::Downgrade(request); });

@@ -17,6 +17,7 @@ void FormTest::Start(const std::wstring& documentsFolder) {
     shown[platform::kDocumentsFolder] = documentsFolder;
     shown[platform::kDesktopFolder] = L"C:\\users\\Public\\Desktop";
     shown[platform::kCommonDesktopFolder] = L"C:\\users\\Public\\Desktop";
+    shown[platform::kLocalAppDataFolder] = WithoutSlash(appData.Path());
     folders = std::make_unique<SpecialFolders>(shown);
     form = std::make_unique<frmUpgrade>();
     form->Load();

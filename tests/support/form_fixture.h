@@ -27,6 +27,8 @@ protected:
     // Shell folders the test adds to the ones Start reports.
     std::map<int, std::wstring> moreFolders;
     TempFolder documents;
+    // The local application data the shell reports, where a job keeps its journal.
+    TempFolder appData;
     MessageRecorder messages;
     std::unique_ptr<SpecialFolders> folders;
     std::unique_ptr<frmUpgrade> form;

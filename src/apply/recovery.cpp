@@ -1,0 +1,163 @@
+#include "apply/recovery.h"
+
+#include <functional>
+#include <vector>
+
+#include "apply/journal.h"
+#include "apply/sha256.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace apply {
+namespace {
+
+using namespace platform;
+
+bool There(const std::wstring& path) { return PathExists(path); }
+
+// The staged copy, or the program that took its name, is the one the journal recorded.
+bool IsRecordedCopy(const JournalRecord& record, const std::wstring& path) {
+    return !record.stagedSha256.empty() && FileReader(path).Size() == std::stoull(record.stagedSize) &&
+           FromUtf8(Sha256OfFile(path)) == record.stagedSha256;
+}
+
+// What the repair does: its renames and removals, then the words that say how it ended.
+struct Repair {
+    std::vector<std::function<void()>> steps;
+    std::wstring outcome;  // empty: the files are in no state the job leaves
+};
+
+void Remove(const std::wstring& path) {
+    ResetAttributes(path);
+    DeleteOneFile(path);
+}
+
+Repair RepairUpgrade(const JournalRecord& r) {
+    const std::wstring program = r.folder + r.program, backup = r.folder + r.backup;
+    const std::wstring staged = r.folder + r.staged, aside = r.aside.empty() ? L"" : r.folder + r.aside;
+    const bool hasProgram = There(program), hasBackup = There(backup), hasStaged = There(staged);
+    const bool hasAside = !aside.empty() && There(aside);
+    const std::wstring undone = L"It has been undone: " + r.program + L" is as it was before.";
+    const std::wstring finished =
+        L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one.";
+    Repair repair;
+    const auto removeStaged = [&] {
+        if (hasStaged) repair.steps.push_back([=] { Remove(staged); });
+    };
+    const auto backupBack = [&] {
+        if (hasAside) repair.steps.push_back([=] { RenameFile(aside, backup); });
+    };
+    const auto forgetAside = [&] {
+        if (hasAside) repair.steps.push_back([=] { Remove(aside); });
+    };
+    if (hasProgram && !hasAside && (hasStaged || r.stagedSha256.empty())) {
+        // Cut while staging, or before the old backup was set aside.
+        removeStaged();
+        repair.outcome = undone;
+    } else if (hasProgram && hasStaged && hasAside && !hasBackup) {
+        // Cut after the old backup was set aside.
+        removeStaged();
+        backupBack();
+        repair.outcome = undone;
+    } else if (!hasProgram && hasBackup && hasStaged) {
+        // Cut after the program became the backup: the staged copy takes its name when whole.
+        if (IsRecordedCopy(r, staged)) {
+            repair.steps.push_back([=] { RenameFile(staged, program); });
+            forgetAside();
+            repair.outcome = finished;
+        } else {
+            repair.steps.push_back([=] { RenameFile(backup, program); });
+            backupBack();
+            removeStaged();
+            repair.outcome = undone;
+        }
+    } else if (hasProgram && hasBackup && !hasStaged && IsRecordedCopy(r, program)) {
+        // Cut after the staged copy took the program's name.
+        forgetAside();
+        repair.outcome = finished;
+    }
+    return repair;
+}
+
+Repair RepairDowngrade(const JournalRecord& r) {
+    const std::wstring program = r.folder + r.program, backup = r.folder + r.backup;
+    const std::wstring dated = r.folder + r.staged, aside = r.aside.empty() ? L"" : r.folder + r.aside;
+    const bool hasProgram = There(program), hasBackup = There(backup), hasDated = There(dated);
+    const bool hasAside = !aside.empty() && There(aside);
+    const std::wstring undone = L"It has been undone: " + r.program + L" is as it was before.";
+    const std::wstring finished = L"It has been finished: " + r.program + L" is the previous version, and " +
+                                  r.staged + L" the one it replaced.";
+    Repair repair;
+    const auto datedBack = [&] {
+        if (hasAside) repair.steps.push_back([=] { RenameFile(aside, dated); });
+    };
+    const auto forgetAside = [&] {
+        if (hasAside) repair.steps.push_back([=] { Remove(aside); });
+    };
+    if (hasProgram && hasBackup && (hasAside ? !hasDated : true)) {
+        // Cut before the program was set aside.
+        datedBack();
+        repair.outcome = undone;
+    } else if (!hasProgram && hasDated && hasBackup) {
+        // Cut between the renames: the backup takes the program's name.
+        repair.steps.push_back([=] { RenameFile(backup, program); });
+        forgetAside();
+        repair.outcome = finished;
+    } else if (!hasProgram && hasDated && !hasBackup) {
+        // The backup is gone: the program comes back from its dated name.
+        repair.steps.push_back([=] { RenameFile(dated, program); });
+        datedBack();
+        repair.outcome = undone;
+    } else if (hasProgram && hasDated && !hasBackup) {
+        // Cut after both renames.
+        forgetAside();
+        repair.outcome = finished;
+    }
+    return repair;
+}
+
+// Which of the job's files are there, for a state no cut leaves.
+std::wstring WhatIsThere(const JournalRecord& r) {
+    std::wstring found;
+    for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside}) {
+        if (name->empty()) continue;
+        if (!found.empty()) found += L", ";
+        found += *name + (There(r.folder + *name) ? L" is there" : L" is missing");
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::wstring> RecoverInterruptedJob(const std::wstring& journalFolder) {
+    const Journal journal(journalFolder);
+    JournalRecord record;
+    const Journal::Found found = journal.Read(record);
+    if (found == Journal::Found::Nothing) return std::nullopt;
+    if (found == Journal::Found::Damaged) {
+        journal.Remove();
+        return L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done "
+               L"with it: " +
+               journal.Path();
+    }
+    const std::wstring what = (record.operation == L"upgrade" ? L"An upgrade of " : L"A downgrade of ") +
+                              record.folder + record.program + L" was interrupted on " + record.date + L" at " +
+                              record.time + L".";
+    try {
+        const Repair repair = record.operation == L"upgrade" ? RepairUpgrade(record) : RepairDowngrade(record);
+        if (repair.outcome.empty()) {
+            journal.Remove();
+            return what + L" Its files have changed since (" + WhatIsThere(record) + L"), so nothing was changed.";
+        }
+        for (const auto& step : repair.steps) step();
+        journal.Remove();
+        return what + L" " + repair.outcome;
+    } catch (const Failure& failure) {
+        return what + L" It could not be repaired: " + failure.Description() +
+               L" It will be tried again at the next start.";
+    }
+}
+
+}  // namespace apply
