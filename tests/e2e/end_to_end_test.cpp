@@ -6,6 +6,8 @@
 
 #include "e2e/remote.h"
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
 #include "window/resource_ids.h"
@@ -169,4 +171,82 @@ TEST_F(EndToEnd, AnUpgradeWithTheKeyboardOnly) {
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 2"));
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
     EXPECT_EQ(ReadContent(programFolder / L"Readme.exe"), "readme");
+}
+
+namespace {
+
+std::wstring LocalAppData() {
+    wchar_t path[MAX_PATH];
+    SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+bool HasStagedCopy(const TempFolder& folder) {
+    for (const std::wstring& name : testing_support::ListNames(folder.Path()))
+        if (name.rfind(L"~bum", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// Killed part-way through a large upgrade, the utility finishes or undoes it at its next start.
+TEST_F(EndToEnd, AnUpgradeKilledPartWayIsRepairedAtTheNextStart) {
+    // A whole program, made 3 GiB long by a hole at its end, so that copying it takes a while.
+    const unsigned long long size = 3ull << 30;
+    {
+        platform::FileHandle file = platform::OwnFile(
+            CreateFileW(upgradeFile.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(size);
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    }
+    HWND form = Start();
+    ASSERT_NE(form, nullptr);
+    Choose(form, L"Brevlo_E2E_Tool(2.0).zup");
+    PressOk(form);
+    Choose(form, L"Brevlo E2E Tool.exe");
+    PressOk(form);
+    bool staged = false;
+    for (int i = 0; i < 600 && !staged; ++i, Sleep(50)) staged = HasStagedCopy(programFolder);
+    ASSERT_TRUE(staged) << "the upgrade never started";
+    TerminateProcess(process.hProcess, 9);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    process = {};
+
+    std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    HWND box = remote::WaitForMessageBox(process.dwProcessId);
+    ASSERT_NE(box, nullptr);
+    remote::AnswerMessageBox(box);  // the start-up message
+    box = remote::WaitForMessageBox(process.dwProcessId);
+    ASSERT_NE(box, nullptr) << "no word of the interrupted upgrade";
+    const std::wstring message = remote::MessageText(box);
+    remote::AnswerMessageBox(box);
+    const std::wstring program = programFolder / L"Brevlo E2E Tool.exe";
+    const std::wstring interrupted =
+        L"An upgrade of " + program + L" was interrupted on " + platform::TodayMmDdYy() + L" at ";
+    EXPECT_EQ(message.rfind(interrupted, 0), 0u) << platform::ToUtf8(message);
+    // Where the kill fell decides which; either way the program runs under its name.
+    const std::wstring undone = L"It has been undone: Brevlo E2E Tool.exe is as it was before.";
+    const std::wstring finished = L"It has been finished: Brevlo E2E Tool.exe is the new version, and Brevlo E2E "
+                                  L"Tool_old.exe the previous one.";
+    const bool wasUndone = message.size() > undone.size() && message.substr(message.size() - undone.size()) == undone;
+    const bool wasFinished =
+        message.size() > finished.size() && message.substr(message.size() - finished.size()) == finished;
+    ASSERT_TRUE(wasUndone || wasFinished) << platform::ToUtf8(message);
+    if (wasUndone) {
+        EXPECT_EQ(ReadContent(program), "version 1");
+    } else {
+        EXPECT_EQ(platform::FileReader(program).Size(), size);
+        EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
+    }
+    EXPECT_FALSE(HasStagedCopy(programFolder));
+    EXPECT_FALSE(testing_support::Exists(LocalAppData() + L"\\Brevlo Upgrade Manager\\journal.txt"));
+    EXPECT_NE(remote::WaitForForm(process.dwProcessId), nullptr) << "the window did not open after the message";
 }

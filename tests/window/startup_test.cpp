@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "apply/journal.h"
+#include "apply/sha256.h"
 #include "platform/application.h"
 #include "platform/text.h"
 #include "support/form_fixture.h"
@@ -147,4 +149,28 @@ TEST_F(FormTest, EveryControlLiesInsideTheClientArea) {
         EXPECT_LE(r.right, client.right) << "control " << id;
         EXPECT_LE(id == ID_DRIVE1 ? r.top : r.bottom, client.bottom) << "control " << id;
     }
+}
+
+// A job cut off by a crash is finished or undone at the next start, after the start-up message
+// and before the window shows, and the user is told in one message.
+TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
+    testing_support::TempFolder program;
+    program.Write(L"Tool X_old.exe", "version 1");
+    program.Write(L"~bum00000001.tmp", "version 2");
+    const std::wstring journalFolder = appData / L"Brevlo Upgrade Manager\\";
+    apply::Journal(journalFolder)
+        .Write({L"upgrade", L"12.16.26", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(apply::Sha256Of("version 2"))});
+    bool windowShown = true;
+    messages.onMessage = [&](const std::wstring&) { windowShown = IsWindowVisible(form->Handle()) != FALSE; };
+    Start();
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::wstring>{kStartupMessage,
+                                         L"An upgrade of " + program.Path() +
+                                             L"Tool X.exe was interrupted on 12.16.26 at 09:12. It has been "
+                                             L"finished: Tool X.exe is the new version, and Tool X_old.exe the "
+                                             L"previous one."}));
+    EXPECT_FALSE(windowShown);
+    EXPECT_EQ(testing_support::ReadContent(program / L"Tool X.exe"), "version 2");
+    EXPECT_FALSE(testing_support::Exists(journalFolder + L"journal.txt"));
 }
