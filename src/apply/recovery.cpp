@@ -34,12 +34,24 @@ void Remove(const std::wstring& path) {
     DeleteOneFile(path);
 }
 
+// The job's files, full paths, and which of them are there. second: the staged copy of an
+// upgrade, the dated copy of a downgrade.
+struct JobFiles {
+    explicit JobFiles(const JournalRecord& r)
+        : program(r.folder + r.program), backup(r.folder + r.backup), second(r.folder + r.staged),
+          aside(r.aside.empty() ? L"" : r.folder + r.aside), hasProgram(There(program)), hasBackup(There(backup)),
+          hasSecond(There(second)), hasAside(!aside.empty() && There(aside)),
+          undone(L"It has been undone: " + r.program + L" is as it was before.") {}
+    std::wstring program, backup, second, aside;
+    bool hasProgram, hasBackup, hasSecond, hasAside;
+    std::wstring undone;
+};
+
 Repair RepairUpgrade(const JournalRecord& r) {
-    const std::wstring program = r.folder + r.program, backup = r.folder + r.backup;
-    const std::wstring staged = r.folder + r.staged, aside = r.aside.empty() ? L"" : r.folder + r.aside;
-    const bool hasProgram = There(program), hasBackup = There(backup), hasStaged = There(staged);
-    const bool hasAside = !aside.empty() && There(aside);
-    const std::wstring undone = L"It has been undone: " + r.program + L" is as it was before.";
+    const JobFiles f(r);
+    const std::wstring &program = f.program, &backup = f.backup, &staged = f.second, &aside = f.aside,
+                       &undone = f.undone;
+    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasStaged = f.hasSecond, hasAside = f.hasAside;
     const std::wstring finished =
         L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one.";
     Repair repair;
@@ -82,11 +94,10 @@ Repair RepairUpgrade(const JournalRecord& r) {
 }
 
 Repair RepairDowngrade(const JournalRecord& r) {
-    const std::wstring program = r.folder + r.program, backup = r.folder + r.backup;
-    const std::wstring dated = r.folder + r.staged, aside = r.aside.empty() ? L"" : r.folder + r.aside;
-    const bool hasProgram = There(program), hasBackup = There(backup), hasDated = There(dated);
-    const bool hasAside = !aside.empty() && There(aside);
-    const std::wstring undone = L"It has been undone: " + r.program + L" is as it was before.";
+    const JobFiles f(r);
+    const std::wstring &program = f.program, &backup = f.backup, &dated = f.second, &aside = f.aside,
+                       &undone = f.undone;
+    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasDated = f.hasSecond, hasAside = f.hasAside;
     const std::wstring finished = L"It has been finished: " + r.program + L" is the previous version, and " +
                                   r.staged + L" the one it replaced.";
     Repair repair;

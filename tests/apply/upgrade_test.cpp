@@ -131,8 +131,7 @@ TEST_F(UpgradeTest, AVanishedUpgradeFileFailsAtStepThreeWithNothingChanged) {
 }
 
 TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
-    ULARGE_INTEGER total{};
-    if (!GetDiskFreeSpaceExW(L"T:\\", nullptr, &total, nullptr) || total.QuadPart > 64ull << 20)
+    if (!testing_support::HasSmallTestDrive())
         GTEST_SKIP() << "no small test drive T: (scripts/test mounts a 1 MiB one when run as root)";
     TempFolder small(L"T:\\Full drive test");
     small.Write(L"B.exe", "old build");

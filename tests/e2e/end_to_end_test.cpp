@@ -83,6 +83,13 @@ protected:
     }
 
     void PressOk(HWND form) { remote::Press(GetDlgItem(GetDlgItem(form, ID_PIC_FILEOPEN), ID_CMD_OPENOK)); }
+    // The upgrade file, OK, the program, OK.
+    void Upgrade(HWND form) {
+        Choose(form, L"Brevlo_E2E_Tool(2.0).zup");
+        PressOk(form);
+        Choose(form, L"Brevlo E2E Tool.exe");
+        PressOk(form);
+    }
 
     TempFolder programFolder{L"C:\\Program Files\\Brevlo E2E Tool"};
     std::wstring upgradeFile;
@@ -94,10 +101,7 @@ protected:
 TEST_F(EndToEnd, AnUpgradeAndThenADowngrade) {
     HWND form = Start();
     ASSERT_NE(form, nullptr);
-    Choose(form, L"Brevlo_E2E_Tool(2.0).zup");
-    PressOk(form);
-    Choose(form, L"Brevlo E2E Tool.exe");
-    PressOk(form);
+    Upgrade(form);
     ExpectEndsWith(L"Upgrade Successful.");
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 2"));
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
@@ -203,10 +207,7 @@ TEST_F(EndToEnd, AnUpgradeKilledPartWayIsRepairedAtTheNextStart) {
     }
     HWND form = Start();
     ASSERT_NE(form, nullptr);
-    Choose(form, L"Brevlo_E2E_Tool(2.0).zup");
-    PressOk(form);
-    Choose(form, L"Brevlo E2E Tool.exe");
-    PressOk(form);
+    Upgrade(form);
     bool staged = false;
     for (int i = 0; i < 600 && !staged; ++i, Sleep(50)) staged = HasStagedCopy(programFolder);
     ASSERT_TRUE(staged) << "the upgrade never started";

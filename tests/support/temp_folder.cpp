@@ -137,6 +137,11 @@ std::vector<std::wstring> ListNames(const std::wstring& folder) {
     return names;
 }
 
+bool HasSmallTestDrive() {
+    ULARGE_INTEGER total{};
+    return GetDiskFreeSpaceExW(L"T:\\", nullptr, &total, nullptr) && total.QuadPart <= 64ull << 20;
+}
+
 std::wstring BuildPath(const std::string& path) {
     std::wstring windows = platform::FromUtf8(path);
     for (wchar_t& c : windows)

@@ -28,6 +28,9 @@ private:
 };
 
 void WriteContent(const std::wstring& path, const std::string& content);
+// Whether the 1 MiB test drive T: is there to fill (scripts/test mounts it when run as root).
+bool HasSmallTestDrive();
+
 // A path of the build tree as this program sees it: a host path through Wine's Z: drive.
 std::wstring BuildPath(const std::string& path);
 // One of the small programs the build makes for the tests (tests/programs); empty when this

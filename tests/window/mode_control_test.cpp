@@ -393,8 +393,7 @@ TEST_F(ApplyFromWindowTest, AWholeUpgradeWithTheKeyboardOnly) {
 
 // The report says why in the system's own words: here, that the drive is full.
 TEST_F(ApplyFromWindowTest, AFullDriveIsNamedInTheReport) {
-    ULARGE_INTEGER total{};
-    if (!GetDiskFreeSpaceExW(L"T:\\", nullptr, &total, nullptr) || total.QuadPart > 64ull << 20)
+    if (!testing_support::HasSmallTestDrive())
         GTEST_SKIP() << "no small test drive T: (scripts/test mounts a 1 MiB one when run as root)";
     TempFolder small(L"T:\\Tool X");
     small.Write(L"Tool X.exe", "old build");
