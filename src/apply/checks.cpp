@@ -104,7 +104,8 @@ void CheckNotSameFile(const std::wstring& upgradeFile, const std::wstring& progr
         if (installed.ReadAt(at, b.data(), chunk) != read || std::memcmp(a.data(), b.data(), read) != 0) return;
         if (read < chunk) break;
     }
-    throw Refusal(programFile + L" is already this upgrade. Nothing was changed, and its backup was kept.");
+    throw Refusal(programFile + L" is already this upgrade. Nothing was changed, and its backup was kept.",
+                  Refusal::Kind::AlreadyDone);
 }
 
 std::optional<std::wstring> OlderVersionQuestion(const std::wstring& upgradeFile, const std::wstring& program,

@@ -8,12 +8,17 @@ namespace apply {
 
 class Refusal : public std::exception {
 public:
-    explicit Refusal(std::wstring message) : message_(std::move(message)) {}
+    // AlreadyDone: the program is already what the job would make it (a caller may count that as
+    // success); Rule: any other refusal.
+    enum class Kind { Rule, AlreadyDone };
+    explicit Refusal(std::wstring message, Kind kind = Kind::Rule) : message_(std::move(message)), kind_(kind) {}
     const std::wstring& Message() const { return message_; }
+    Kind GetKind() const { return kind_; }
     const char* what() const noexcept override { return "job refused"; }
 
 private:
     std::wstring message_;
+    Kind kind_;
 };
 
 }  // namespace apply

@@ -10,7 +10,7 @@ namespace {
 Date LocalToday() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
 }  // namespace
@@ -35,5 +35,12 @@ std::wstring FormatHhMm(const Date& date) {
 }
 
 Date Now() { return ClockSeam()(); }
+
+std::wstring FormatIso(const Date& date) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month, date.day, date.hour, date.minute,
+                  date.second);
+    return text;
+}
 
 }  // namespace platform

@@ -13,6 +13,7 @@ struct Date {
     int day;
     int hour = 0;
     int minute = 0;
+    int second = 0;
 };
 
 // Two-digit month, day and year: "01.23.10" for 23 January 2010.
@@ -21,6 +22,8 @@ std::wstring TodayMmDdYy();
 // "09:12": two-digit hour and minute.
 std::wstring FormatHhMm(const Date& date);
 Date Now();
+// ISO 8601 local time: "2026-12-16T09:12:05".
+std::wstring FormatIso(const Date& date);
 
 // Tests fix the date here.
 Seam<Date()>& ClockSeam();

@@ -193,6 +193,16 @@ std::optional<std::string> ReadSmallFile(const std::wstring& path) {
     return content;
 }
 
+void AppendLine(const std::wstring& path, const std::string& line) {
+    FileHandle file = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) ThrowLastError(L"Open", path);
+    DWORD written = 0;
+    if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+        written != line.size())
+        ThrowLastError(L"Write", path);
+}
+
 void MakeFolders(const std::wstring& folder) {
     const std::wstring path = WithoutTrailingSlash(folder);
     if (IsFolder(path)) return;

@@ -82,6 +82,8 @@ void CreateNewFile(const std::wstring& path);
 void WriteFileSafely(const std::wstring& path, const std::string& content);
 // The whole content of a small file; nothing when there is no such file (or folder).
 std::optional<std::string> ReadSmallFile(const std::wstring& path);
+// Appends one line to a file, made when missing, in one write: lines of two writers never mix.
+void AppendLine(const std::wstring& path, const std::string& line);
 // Makes folder and the folders on its way, those that are missing.
 void MakeFolders(const std::wstring& folder);
 

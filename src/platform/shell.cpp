@@ -4,8 +4,10 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "platform/application.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
+#include "version.h"
 #include "platform/handles.h"
 
 namespace platform {
@@ -41,6 +43,11 @@ Seam<std::wstring(int)>& SpecialFolderSeam() {
 }
 
 std::wstring SpecialFolderPath(int id) { return SpecialFolderSeam()(id); }
+
+std::wstring UserDataFolder() {
+    const std::wstring local = SpecialFolderPath(kLocalAppDataFolder);
+    return Join(local.empty() ? ApplicationFolder() : local, L"" BREVLO_TITLE L"\\");
+}
 
 Seam<void(HWND__*, const std::wstring&, const std::wstring&)>& ShellLaunchSeam() {
     static Seam<void(HWND__*, const std::wstring&, const std::wstring&)> seam(ShellExecuteQuietly);

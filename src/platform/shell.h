@@ -25,6 +25,10 @@ std::wstring SpecialFolderPath(int id);
 // Tests choose the folders here.
 Seam<std::wstring(int)>& SpecialFolderSeam();
 
+// The utility's own folder in the user's local application data, "...\Brevlo Upgrade Manager\",
+// for its journal and history log; the utility's folder stands in when the shell cannot say.
+std::wstring UserDataFolder();
+
 // Asks the shell to perform operation ("open") on file, owned by owner, shown normally. Never
 // asks the user anything; a failure (no such file, no program for it) throws.
 void ShellLaunch(HWND__* owner, const std::wstring& operation, const std::wstring& file);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "apply/history.h"
 #include "platform/controls.h"
 #include "platform/dir_list.h"
 #include "platform/drive_list.h"
@@ -90,10 +91,9 @@ private:
     void Refuse(const std::wstring& message);
     bool Accepts(const std::function<void()>& check);
     void ForgetSelection();
-    void Apply();
+    void RunJob(apply::HistoryLine& history);
     void AdvanceToProgramFile();
     std::wstring ProgramFolderToOpen();
     bool ProgramFilesExists();
-    std::wstring JournalFolder() const;
     std::wstring FailureReport(const platform::Failure& failure) const;
 };

@@ -1,9 +1,11 @@
+#include "apply/history.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/progress.h"
 #include "platform/recovery.h"
+#include "platform/shell.h"
 #include "platform/text.h"
 #include "probes/modNoCase.h"
 #include "state/name_rules.h"
@@ -52,41 +54,66 @@ void frmUpgrade::cmdOpenBack_Click() {
 }
 
 void frmUpgrade::cmdOpenOK_Click() {
+    if (state.intDowngradeMode == 0 && state.intStep == 0) {
+        WithRecovery(
+            [&] {
+                lbl[state.intStep].SetVisible(true);
+                AdvanceToProgramFile();
+            },
+            [&](const Failure& failure) { ShowMessage(FailureReport(failure)); });
+        return;
+    }
+    // A job: whatever its end, the history log gets a line.
+    const bool downgrade = state.intDowngradeMode != 0;
+    const std::wstring programFile = downgrade ? state.strProgramFile : apply::ProgramFileOf(state.strBaseName);
+    apply::HistoryLine history(downgrade ? L"downgrade" : L"upgrade", state.strProgramFolder + programFile,
+                               UserDataFolder());
     WithRecovery(
         [&] {
             lbl[state.intStep].SetVisible(true);
             try {
-                Apply();
+                RunJob(history);
             } catch (const apply::Refusal& refusal) {
+                history.Refused(refusal.Message());
                 Refuse(refusal.Message());
             }
         },
-        [&](const Failure& failure) { ShowMessage(FailureReport(failure)); });
+        [&](const Failure& failure) {
+            history.Failed(failure);
+            ShowMessage(FailureReport(failure));
+        });
 }
 
-void frmUpgrade::Apply() {
+void frmUpgrade::RunJob(apply::HistoryLine& history) {
     const apply::Request request{state.strProgramFolder, state.strBaseName,
-                                 state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFile, JournalFolder()};
+                                 state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFile, UserDataFolder()};
     if (state.intDowngradeMode != 0) {
         apply::Downgrade(request);
+        history.Done();
         ShowMessage(L"Downgrade Successful.");
         Unload();
-    } else if (state.intStep == 1) {
-        state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
-        {
-            LongJob copying(*this, prgCopy);
-            const auto done =
-                apply::Upgrade(request, AskYesNo, [&](unsigned long long done, unsigned long long total) {
-                    copying.Progress(done, total);
-                });
-            if (!done) return;  // the user kept the newer build
-        }
-        ShowMessage(L"Upgrade Successful.");
-        state.intStep = 0;
-        Unload();
-    } else {
-        AdvanceToProgramFile();
+        return;
     }
+    state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
+    {
+        LongJob copying(*this, prgCopy);
+        std::wstring declined;
+        const auto done = apply::Upgrade(
+            request,
+            [&](const std::wstring& question) {
+                declined = question;
+                return AskYesNo(question);
+            },
+            [&](unsigned long long done, unsigned long long total) { copying.Progress(done, total); });
+        if (!done) {  // the user kept the newer build
+            history.Refused(declined + L" No.");
+            return;
+        }
+    }
+    history.Done();
+    ShowMessage(L"Upgrade Successful.");
+    state.intStep = 0;
+    Unload();
 }
 
 void frmUpgrade::AdvanceToProgramFile() {

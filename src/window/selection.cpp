@@ -40,9 +40,7 @@ void frmUpgrade::SelectForUpgrade() {
     const auto programName = ProgramName(selected);
     if (!programName) return Refuse(texts::kWrongProgramFile);
     if (!EqualsNoCase(*programName, state.strBaseName))
-        return Refuse(Lines({L"You cannot upgrade with selected file. Please select",
-                             L"another file and try again. " + *programName + L".exe" + L" <> " +
-                                 state.strBaseName + L".exe"}));
+        return Refuse(texts::NotThisProgram(*programName, state.strBaseName));
     if (!Accepts([&] {
             apply::CheckProcessor(state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFolder + selected);
         }))
@@ -68,7 +66,7 @@ void frmUpgrade::SelectForDowngrade() {
         // The folder or its drive went away after it was listed.
         return Refuse(failure.Description());
     }
-    if (!backupExists) return Refuse(L"Backup copy of the program does not exist. Downgrade not possible.");
+    if (!backupExists) return Refuse(texts::kNoBackup);
     ShowPanel();
 }
 

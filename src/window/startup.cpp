@@ -6,7 +6,6 @@
 #include "platform/recovery.h"
 #include "platform/shell.h"
 #include "platform/text.h"
-#include "version.h"
 #include "window/frmUpgrade.h"
 #include "window/texts.h"
 
@@ -17,7 +16,7 @@ void frmUpgrade::Form_Load() {
                        L"been shut down before you continue with the upgrade/downgrade process."}));
     // A job cut off by a crash or a power cut is finished or undone before anything else.
     WithRecovery([&] {
-        if (const auto recovered = apply::RecoverInterruptedJob(JournalFolder())) ShowMessage(*recovered);
+        if (const auto recovered = apply::RecoverInterruptedJob(UserDataFolder())) ShowMessage(*recovered);
     },
                  [&](const Failure& failure) { ShowMessage(RunTimeErrorText(failure)); });
     lblHelp.SetCaption(texts::kHelpUpgradeStep1);
@@ -39,12 +38,6 @@ void frmUpgrade::OpenInLists(const std::wstring& folder) {
     Drive1.SetDrive(folder.substr(0, 3));
     Dir1.SetPath(folder);
     FileList1.SetPath(folder);
-}
-
-// The user's local application data, else (no shell answer) the utility's own folder.
-std::wstring frmUpgrade::JournalFolder() const {
-    const std::wstring local = SpecialFolderPath(kLocalAppDataFolder);
-    return Join(local.empty() ? ApplicationFolder() : local, L"" BREVLO_TITLE L"\\");
 }
 
 void frmUpgrade::cmdCancel_Click() { Unload(); }

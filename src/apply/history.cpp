@@ -1,0 +1,67 @@
+#include "apply/history.h"
+
+#include <utility>
+
+#include "apply/sha256.h"
+#include "apply/upgrade.h"
+#include "platform/clock.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace apply {
+namespace {
+
+// The program's hash, or "-" when there is no program (or it cannot be read).
+std::string HashOrDash(const std::wstring& program) {
+    try {
+        return platform::PathExists(program) ? Sha256OfFile(program) : "-";
+    } catch (const platform::Failure&) {
+        return "-";
+    }
+}
+
+// One field of a tab-separated line: no tab or line break may split it.
+std::wstring Field(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c == L'\t' || c == L'\r' || c == L'\n') c = L' ';
+    return text.empty() ? L"-" : text;
+}
+
+}  // namespace
+
+HistoryLine::HistoryLine(std::wstring operation, std::wstring program, std::wstring userFolder, std::wstring extraLog)
+    : operation_(std::move(operation)),
+      program_(std::move(program)),
+      userFolder_(std::move(userFolder)),
+      extraLog_(std::move(extraLog)),
+      before_(HashOrDash(program_)) {}
+
+void HistoryLine::Done() { Write(L"done", L""); }
+
+void HistoryLine::Refused(const std::wstring& reason) { Write(L"refused", reason); }
+
+void HistoryLine::Failed(const platform::Failure& failure) {
+    const auto* job = dynamic_cast<const JobFailure*>(&failure);
+    const int step = static_cast<int>(job ? job->JobStep() : Step::OldBackup);
+    Write(L"failed at step " + std::to_wstring(step),
+          failure.Description() + L" (" + std::to_wstring(failure.Number()) + L")");
+}
+
+void HistoryLine::Write(const std::wstring& result, const std::wstring& reason) {
+    const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + operation_ + L"\t" +
+                                              Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
+                             "\t" + before_ + "\t" + HashOrDash(program_) + "\r\n";
+    for (const std::wstring& log : {platform::Join(userFolder_, L"history.log"), extraLog_}) {
+        if (log.empty()) continue;
+        try {
+            if (log != extraLog_) platform::MakeFolders(userFolder_);
+            platform::AppendLine(log, line);
+        } catch (const platform::Failure& failure) {
+            if (problem_.empty()) problem_ = L"The history log " + log + L" could not be written: " + failure.Description();
+        }
+    }
+}
+
+}  // namespace apply

@@ -1,0 +1,34 @@
+// The history log: one line for every upgrade and downgrade, done, refused or failed, from the
+// window and the command line alike, in "history.log" of the user's folder of the utility.
+#pragma once
+
+#include <string>
+
+#include "platform/failure.h"
+
+namespace apply {
+
+// Begun before a job, with the program's SHA-256 as it was; one of Done, Refused or Failed
+// writes the line. A log that cannot be written never stops the job: Problem says why.
+class HistoryLine {
+public:
+    // extraLog: a second file that gets the same line (the command line's /log); may be empty.
+    HistoryLine(std::wstring operation, std::wstring program, std::wstring userFolder, std::wstring extraLog = {});
+
+    void Done();
+    void Refused(const std::wstring& reason);
+    // The step of a job's failure (the first for any other), with the system's words and number.
+    void Failed(const platform::Failure& failure);
+
+    // Empty when every log took its line.
+    const std::wstring& Problem() const { return problem_; }
+
+private:
+    void Write(const std::wstring& result, const std::wstring& reason);
+
+    std::wstring operation_, program_, userFolder_, extraLog_;
+    std::string before_;
+    std::wstring problem_;
+};
+
+}  // namespace apply

@@ -1,0 +1,33 @@
+// The unattended command line, for deployment tools: the same rules, checks and file operations
+// as the window, no window and no message box, one line of result and an exit code.
+//   "Brevlo Upgrade Manager.exe" /upgrade <upgrade file> <program file> [/allow-older] [/log <file>]
+//   "Brevlo Upgrade Manager.exe" /downgrade <program file> [/log <file>]
+//   "Brevlo Upgrade Manager.exe" /?
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace command_line {
+
+// Never reused for anything else: deployment tools read them.
+enum ExitCode : int {
+    kDone = 0,
+    kWrongCommandLine = 1,    // usage printed
+    kRefused = 2,             // refused by a rule or a check; nothing was changed
+    kAlreadyThisUpgrade = 3,  // nothing was changed
+    kFailedAtStep = 10,       // + the step; the program is in place under its name
+    kNotPutBack = 20,         // failed, and the program could not be put back (the output says where)
+    kRecoveryFailed = 21,     // an interrupted earlier job was found and could not be repaired
+};
+
+using Writer = std::function<void(const std::wstring& line)>;
+
+// args: the words after the program's own name. out takes the result line, error the rest.
+int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& error);
+
+// The usage text, with the exit codes.
+std::wstring Usage();
+
+}  // namespace command_line

@@ -1,0 +1,42 @@
+#include "platform/program_lock.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "platform/failure.h"
+#include "platform/handles.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+struct ProgramLock::State {
+    FileHandle mutex;
+    bool held = false;
+};
+
+ProgramLock::ProgramLock(const std::wstring& program) : state_(std::make_unique<State>()) {
+    // A named mutex: released by the system when its holder dies, which a lock file is not.
+    std::wstring key = FullPath(program);
+    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    unsigned long long hash = 14695981039346656037ull;  // FNV-1a: the name only has to be the same
+    for (wchar_t c : key) hash = (hash ^ static_cast<unsigned>(c)) * 1099511628211ull;
+    wchar_t name[64];
+    std::swprintf(name, 64, L"Local\\BrevloUpgradeManager-%016llx", hash);
+    state_->mutex.reset(CreateMutexW(nullptr, FALSE, name));
+    if (!state_->mutex) ThrowLastError(L"Create lock", name);
+}
+
+ProgramLock::~ProgramLock() {
+    if (state_->held) ReleaseMutex(state_->mutex.get());
+}
+
+bool ProgramLock::Acquire(unsigned long milliseconds) {
+    const DWORD waited = WaitForSingleObject(state_->mutex.get(), milliseconds);
+    // Abandoned: the other instance died mid-job; the lock is ours, and its journal tells the rest.
+    state_->held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (waited == WAIT_FAILED) ThrowLastError(L"Wait for the lock of a program");
+    return state_->held;
+}
+
+}  // namespace platform
