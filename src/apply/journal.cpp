@@ -5,7 +5,9 @@
 
 #include "apply/sha256.h"
 #include "platform/files.h"
+#include "platform/folder_entries.h"
 #include "platform/paths.h"
+#include "platform/program_lock.h"
 #include "platform/recovery.h"
 #include "platform/text.h"
 
@@ -27,7 +29,17 @@ std::vector<std::pair<const char*, std::wstring JournalRecord::*>> Fields() {
 
 Journal::Journal(std::wstring folder) : folder_(std::move(folder)) {}
 
-std::wstring Journal::Path() const { return platform::Join(folder_, L"journal.txt"); }
+std::wstring Journal::FileFor(const JournalRecord& record) const {
+    return platform::Join(folder_, L"journal-" + platform::ProgramKey(record.folder + record.program) + L".txt");
+}
+
+std::vector<std::wstring> Journal::Files() const {
+    std::vector<std::wstring> files;
+    if (folder_.empty() || !platform::IsFolder(folder_)) return files;
+    platform::FolderEntries walk(platform::Join(folder_, L"journal-*.txt"));
+    for (platform::FolderEntry entry; walk.Next(entry);) files.push_back(platform::Join(folder_, entry.name));
+    return files;
+}
 
 void Journal::Write(const JournalRecord& record) const {
     if (folder_.empty()) return;
@@ -36,17 +48,16 @@ void Journal::Write(const JournalRecord& record) const {
     // The last line proves the lines before it whole.
     text += "check=" + Sha256Of(text) + "\n";
     platform::MakeFolders(folder_);
-    platform::WriteFileSafely(Path(), text);
+    platform::WriteFileSafely(FileFor(record), text);
 }
 
-void Journal::Remove() const {
+void Journal::Remove(const JournalRecord& record) const {
     if (folder_.empty()) return;
-    platform::SkippingFailures([&] { platform::DeleteOneFile(Path()); });
+    platform::SkippingFailures([&] { platform::DeleteOneFile(FileFor(record)); });
 }
 
-Journal::Found Journal::Read(JournalRecord& record) const {
-    if (folder_.empty()) return Found::Nothing;
-    const auto text = platform::ReadSmallFile(Path());
+Journal::Found Journal::Read(const std::wstring& file, JournalRecord& record) {
+    const auto text = platform::ReadSmallFile(file);
     if (!text) return Found::Nothing;
     const size_t check = text->rfind("check=");
     if (text->compare(0, sizeof kHeader - 1, kHeader) != 0 || check == std::string::npos ||

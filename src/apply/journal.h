@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace apply {
 
@@ -19,7 +20,8 @@ struct JournalRecord {
     std::wstring stagedSha256;  // and its SHA-256
 };
 
-// The journal file in a folder (the user's local application data, "Brevlo Upgrade Manager").
+// The journal files in a folder (the user's local application data, "Brevlo Upgrade Manager"):
+// one per program, so that jobs of two instances on two programs keep apart.
 class Journal {
 public:
     // folder empty: no journal is kept.
@@ -27,14 +29,17 @@ public:
 
     // Written through: a cut while it is written leaves the previous record, or none.
     void Write(const JournalRecord& record) const;
-    void Remove() const;
+    void Remove(const JournalRecord& record) const;
 
+    // Every journal file in the folder, full paths.
+    std::vector<std::wstring> Files() const;
     enum class Found { Nothing, Damaged, Record };
     // A damaged record (cut short, changed by hand) is never acted on.
-    Found Read(JournalRecord& record) const;
-    std::wstring Path() const;
+    static Found Read(const std::wstring& file, JournalRecord& record);
 
 private:
+    std::wstring FileFor(const JournalRecord& record) const;
+
     std::wstring folder_;
 };
 

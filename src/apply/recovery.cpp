@@ -8,6 +8,8 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/program_lock.h"
+#include "platform/recovery.h"
 #include "platform/text.h"
 
 namespace apply {
@@ -142,16 +144,16 @@ std::wstring WhatIsThere(const JournalRecord& r) {
 
 }  // namespace
 
-std::optional<std::wstring> RecoverInterruptedJob(const std::wstring& journalFolder) {
-    const Journal journal(journalFolder);
+namespace {
+
+// One journal: what was found and done, and whether the repair failed.
+std::wstring RecoverOne(const Journal& journal, const std::wstring& file, bool& failed) {
     JournalRecord record;
-    const Journal::Found found = journal.Read(record);
-    if (found == Journal::Found::Nothing) return std::nullopt;
-    if (found == Journal::Found::Damaged) {
-        journal.Remove();
+    if (Journal::Read(file, record) == Journal::Found::Damaged) {
+        SkippingFailures([&] { DeleteOneFile(file); });
         return L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done "
                L"with it: " +
-               journal.Path();
+               file;
     }
     const std::wstring what = (record.operation == L"upgrade" ? L"An upgrade of " : L"A downgrade of ") +
                               record.folder + record.program + L" was interrupted on " + record.date + L" at " +
@@ -159,16 +161,38 @@ std::optional<std::wstring> RecoverInterruptedJob(const std::wstring& journalFol
     try {
         const Repair repair = record.operation == L"upgrade" ? RepairUpgrade(record) : RepairDowngrade(record);
         if (repair.outcome.empty()) {
-            journal.Remove();
+            journal.Remove(record);
             return what + L" Its files have changed since (" + WhatIsThere(record) + L"), so nothing was changed.";
         }
         for (const auto& step : repair.steps) step();
-        journal.Remove();
+        journal.Remove(record);
         return what + L" " + repair.outcome;
     } catch (const Failure& failure) {
+        failed = true;
         return what + L" It could not be repaired: " + failure.Description() +
                L" It will be tried again at the next start.";
     }
+}
+
+}  // namespace
+
+std::optional<std::wstring> RecoverInterruptedJob(const std::wstring& journalFolder, bool* failed) {
+    const Journal journal(journalFolder);
+    std::wstring said;
+    bool anyFailed = false;
+    for (const std::wstring& file : journal.Files()) {
+        JournalRecord record;
+        std::optional<ProgramLock> lock;
+        if (Journal::Read(file, record) == Journal::Found::Record) {
+            // A job another instance is running now is no interrupted one.
+            lock.emplace(record.folder + record.program);
+            if (!lock->Acquire(0)) continue;
+        }
+        said += (said.empty() ? L"" : L"\r\n") + RecoverOne(journal, file, anyFailed);
+    }
+    if (failed) *failed = anyFailed;
+    if (said.empty()) return std::nullopt;
+    return said;
 }
 
 }  // namespace apply

@@ -8,8 +8,9 @@
 namespace apply {
 
 // Nothing when no journal was left behind. Otherwise what was found and done, in words for the
-// user; the journal is removed, unless the repair failed (it is tried again at the next start).
-// A damaged journal is reported and removed, never acted on.
-std::optional<std::wstring> RecoverInterruptedJob(const std::wstring& journalFolder);
+// user, a line for each job; each journal is removed, unless its repair failed (failed is then
+// set, and the next start tries again). A damaged journal is reported and removed, never acted
+// on. A job another instance is running now is left alone.
+std::optional<std::wstring> RecoverInterruptedJob(const std::wstring& journalFolder, bool* failed = nullptr);
 
 }  // namespace apply

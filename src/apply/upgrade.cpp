@@ -6,9 +6,11 @@
 #include "apply/checks.h"
 #include "apply/journal.h"
 #include "apply/name_checks.h"
+#include "apply/refusal.h"
 #include "apply/sha256.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/program_lock.h"
 #include "platform/text.h"
 #include "platform/recovery.h"
 #include "probes/modNoCase.h"
@@ -28,6 +30,12 @@ void RemoveQuietly(const std::wstring& path) {
 // when there is nothing to set aside.
 std::wstring AsideName(const std::wstring& folder, const std::wstring& name) {
     return modNoCase::FileExistsIn(folder, name) ? FreeTemporaryName(folder) : std::wstring();
+}
+
+// Another instance's job on the same program must end first: the window does not wait.
+void AcquireOrRefuse(ProgramLock& lock, const std::wstring& program) {
+    if (!lock.Acquire(0))
+        throw Refusal(L"Another upgrade or downgrade of " + program + L" is running. Nothing was changed.");
 }
 
 JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
@@ -78,6 +86,8 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     const std::wstring backupName = modUpgrade::BackupName(request.baseName);
     const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
+    ProgramLock lock(program);
+    AcquireOrRefuse(lock, program);
     CheckNames(folder, programFile, {programFile, backupName});
     // A file the checks cannot read fails at the step that would have used it.
     Step step = Step::UpgradeInPlace;
@@ -132,11 +142,11 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     } catch (const Failure& failure) {
         const std::wstring programLeftAt = undo.Run();
         // Kept while the program is not back: the next start tries again.
-        if (programLeftAt.empty()) journal.Remove();
+        if (programLeftAt.empty()) journal.Remove(record);
         throw JobFailure(failure, step, programLeftAt);
     }
     if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
-    journal.Remove();
+    journal.Remove(record);
     return Done{programFile, backupName};
 }
 
@@ -148,6 +158,8 @@ Done Downgrade(const Request& request) {
     const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
     const std::wstring dated = folder + datedName;
+    ProgramLock lock(program);
+    AcquireOrRefuse(lock, program);
     CheckNames(folder, programFile, {programFile, backupName, datedName});
 
     const Journal journal(request.journalFolder);
@@ -170,11 +182,11 @@ Done Downgrade(const Request& request) {
         RenameFile(backup, program);
     } catch (const Failure& failure) {
         const std::wstring programLeftAt = undo.Run();
-        if (programLeftAt.empty()) journal.Remove();
+        if (programLeftAt.empty()) journal.Remove(record);
         throw JobFailure(failure, Step::OldBackup, programLeftAt);
     }
     if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
-    journal.Remove();
+    journal.Remove(record);
     return {programFile, datedName};
 }
 

@@ -1,7 +1,6 @@
 #include "command_line/command_line.h"
 
 #include "apply/history.h"
-#include "apply/journal.h"
 #include "apply/recovery.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
@@ -121,10 +120,10 @@ int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& 
     const std::wstring userFolder = UserDataFolder();
     try {
         // A job cut off earlier is finished or undone first; one that cannot be stops this one.
-        if (const auto recovered = apply::RecoverInterruptedJob(userFolder)) {
+        bool failed = false;
+        if (const auto recovered = apply::RecoverInterruptedJob(userFolder, &failed)) {
             error(*recovered);
-            apply::JournalRecord left;
-            if (apply::Journal(userFolder).Read(left) != apply::Journal::Found::Nothing) return kRecoveryFailed;
+            if (failed) return kRecoveryFailed;
         }
     } catch (const Failure& failure) {
         error(RunTimeErrorText(failure));

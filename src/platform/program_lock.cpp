@@ -15,15 +15,20 @@ struct ProgramLock::State {
     bool held = false;
 };
 
+std::wstring ProgramKey(const std::wstring& program) {
+    std::wstring path = FullPath(program);
+    CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    unsigned long long hash = 14695981039346656037ull;  // FNV-1a: the key only has to be the same
+    for (wchar_t c : path) hash = (hash ^ static_cast<unsigned>(c)) * 1099511628211ull;
+    wchar_t key[32];
+    std::swprintf(key, 32, L"%016llx", hash);
+    return key;
+}
+
 ProgramLock::ProgramLock(const std::wstring& program) : state_(std::make_unique<State>()) {
     // A named mutex: released by the system when its holder dies, which a lock file is not.
-    std::wstring key = FullPath(program);
-    CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-    unsigned long long hash = 14695981039346656037ull;  // FNV-1a: the name only has to be the same
-    for (wchar_t c : key) hash = (hash ^ static_cast<unsigned>(c)) * 1099511628211ull;
-    wchar_t name[64];
-    std::swprintf(name, 64, L"Local\\BrevloUpgradeManager-%016llx", hash);
-    state_->mutex.reset(CreateMutexW(nullptr, FALSE, name));
+    const std::wstring name = L"Local\\BrevloUpgradeManager-" + ProgramKey(program);
+    state_->mutex.reset(CreateMutexW(nullptr, FALSE, name.c_str()));
     if (!state_->mutex) ThrowLastError(L"Create lock", name);
 }
 

@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// A short key for a program's full path, the same for the same file in any letter case.
+std::wstring ProgramKey(const std::wstring& program);
+
 class ProgramLock {
 public:
     // program: the program's full path; the same program in any letter case is one lock.

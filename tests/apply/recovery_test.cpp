@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <thread>
 #include <iterator>
 #include <map>
 
@@ -12,6 +14,7 @@
 #include "apply/upgrade.h"
 #include "platform/failure.h"
 #include "platform/handles.h"
+#include "platform/program_lock.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
 
@@ -55,7 +58,7 @@ protected:
         apply::Journal(journal.Path()).Write(record);
         return apply::RecoverInterruptedJob(journal.Path()).value_or(L"<nothing>");
     }
-    bool JournalLeft() { return testing_support::Exists(journal / L"journal.txt"); }
+    bool JournalLeft() { return !apply::Journal(journal.Path()).Files().empty(); }
     // Runs each cut in a program folder of its own and checks the message, the files and that
     // the journal is gone.
     void Check(const wchar_t* operation, const wchar_t* job, const std::wstring& staged, const Cut* cuts, size_t count,
@@ -146,11 +149,13 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
         apply::Journal(journal.Path())
             .Write({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe", kStaged, L"",
                     L"9", platform::FromUtf8(apply::Sha256Of("version 2"))});
-        testing_support::WriteContent(journal / L"journal.txt", c.damage(ReadContent(journal / L"journal.txt")));
+        const auto files = apply::Journal(journal.Path()).Files();
+        ASSERT_EQ(files.size(), 1u);
+        testing_support::WriteContent(files[0], c.damage(ReadContent(files[0])));
         EXPECT_EQ(apply::RecoverInterruptedJob(journal.Path()),
                   L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was "
                   L"done with it: " +
-                      journal / L"journal.txt")
+                      files[0])
             << c.what;
         EXPECT_EQ(Contents(program), cut.before) << c.what;
         EXPECT_FALSE(JournalLeft()) << c.what;
@@ -182,6 +187,29 @@ TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
     EXPECT_FALSE(JournalLeft());
 }
 
+// Two instances: the journal of a job the other one is running now is no interrupted job.
+TEST_F(RecoveryTest, AJobAnotherInstanceIsRunningIsLeftAlone) {
+    TempFolder program;
+    const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
+    for (const auto& file : cut.before) program.Write(file.first, file.second);
+    apply::Journal(journal.Path())
+        .Write({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe", kStaged, L"",
+                L"9", platform::FromUtf8(apply::Sha256Of("version 2"))});
+    std::promise<void> held, done;
+    std::thread other([&] {
+        platform::ProgramLock lock(program / L"Tool X.exe");
+        ASSERT_TRUE(lock.Acquire(0));
+        held.set_value();
+        done.get_future().wait();
+    });
+    held.get_future().wait();
+    EXPECT_EQ(apply::RecoverInterruptedJob(journal.Path()), std::nullopt);
+    EXPECT_EQ(Contents(program), cut.before);
+    EXPECT_TRUE(JournalLeft());
+    done.set_value();
+    other.join();
+}
+
 // A job that ends, well or rolled back, leaves no journal behind, and the next start has nothing
 // to say.
 TEST_F(RecoveryTest, AJobThatEndsLeavesNoJournal) {
@@ -195,7 +223,7 @@ TEST_F(RecoveryTest, AJobThatEndsLeavesNoJournal) {
         } catch (const platform::Failure&) {
             EXPECT_FALSE(upgradeThere);
         }
-        EXPECT_FALSE(testing_support::Exists(journalFolder / L"Brevlo\\journal.txt")) << upgradeThere;
+        EXPECT_TRUE(apply::Journal(journalFolder / L"Brevlo\\").Files().empty()) << upgradeThere;
         EXPECT_EQ(apply::RecoverInterruptedJob(journalFolder / L"Brevlo\\"), std::nullopt) << upgradeThere;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apply/journal.h"
 #include "e2e/remote.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -248,6 +249,6 @@ TEST_F(EndToEnd, AnUpgradeKilledPartWayIsRepairedAtTheNextStart) {
         EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
     }
     EXPECT_FALSE(HasStagedCopy(programFolder));
-    EXPECT_FALSE(testing_support::Exists(LocalAppData() + L"\\Brevlo Upgrade Manager\\journal.txt"));
+    EXPECT_TRUE(apply::Journal(LocalAppData() + L"\\Brevlo Upgrade Manager\\").Files().empty());
     EXPECT_NE(remote::WaitForForm(process.dwProcessId), nullptr) << "the window did not open after the message";
 }

@@ -172,5 +172,5 @@ TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
                                              L"previous one."}));
     EXPECT_FALSE(windowShown);
     EXPECT_EQ(testing_support::ReadContent(program / L"Tool X.exe"), "version 2");
-    EXPECT_FALSE(testing_support::Exists(journalFolder + L"journal.txt"));
+    EXPECT_TRUE(apply::Journal(journalFolder).Files().empty());
 }
