@@ -409,3 +409,22 @@ TEST_F(ApplyFromWindowTest, AFullDriveIsNamedInTheReport) {
                                                                     documents / L"Tool_X(1.2).zup", ERROR_DISK_FULL)});
     EXPECT_EQ(testing_support::ListNames(small.Path()), std::vector<std::wstring>{L"Tool X.exe"});
 }
+
+// Every job from the window leaves a line in the history log: done, or why not.
+TEST_F(ApplyFromWindowTest, EveryJobLeavesALineInTheHistoryLog) {
+    ChooseBoth();
+    platform::FileHandle running = platform::OwnFile(CreateFileW((programFolder / L"Tool X.exe").c_str(), GENERIC_READ,
+                                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    testing_support::Press(*form, ID_CMD_OPENOK);  // fails: the program is running
+    running.reset();
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    ASSERT_FALSE(form->Loaded());
+    const std::string log = testing_support::ReadContent(appData / L"Brevlo Upgrade Manager\\history.log");
+    const std::string program = platform::ToUtf8(programFolder / L"Tool X.exe");
+    const size_t failed = log.find("\tupgrade\t" + program + "\tfailed at step 2\t" +
+                                   platform::ToUtf8(platform::DescribeError(ERROR_SHARING_VIOLATION)) + " (32)\t");
+    const size_t done = log.find("\tupgrade\t" + program + "\tdone\t-\t");
+    EXPECT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(done, std::string::npos) << log;
+    EXPECT_LT(failed, done);
+}
