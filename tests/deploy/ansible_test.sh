@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# deploy/ansible's playbooks, run for real: three local hosts (ansible_connection: local), each
+# with a Wine prefix of its own and the demo program installed. Usage: ansible_test.sh BUILD SOURCE
+set -euo pipefail
+build=$1
+source=$2
+work=$build/deploy-test
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+export ANSIBLE_LOCAL_TEMP=$work/ansible-tmp ANSIBLE_HOME=$work/ansible-home ANSIBLE_NOCOLOR=1
+hosts=(host1 host2 host3)
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+stop_wine() {
+    for host in "${hosts[@]}"; do WINEPREFIX=$work/$host wineserver -k 2>/dev/null || true; done
+}
+trap stop_wine EXIT
+
+rm -rf "$work"
+mkdir -p "$work"
+# Each host's prefix, made side by side, then one persistent server each, started with no pipe of
+# ours so that a run's output closes when the utility ends.
+for host in "${hosts[@]}"; do
+    (WINEPREFIX=$work/$host wineboot -i </dev/null >"$work/$host-boot.log" 2>&1) &
+done
+wait
+program='C:\Program Files\Demo Tool\Demo Tool.exe'
+for host in "${hosts[@]}"; do
+    export WINEPREFIX=$work/$host
+    wineserver -w
+    wineserver -p </dev/null >/dev/null 2>&1
+    wineboot </dev/null >/dev/null 2>&1
+    mkdir -p "$WINEPREFIX/drive_c/Program Files/Demo Tool"
+    cp "$build/demo/demo_tool_1_0.exe" "$WINEPREFIX/drive_c/Program Files/Demo Tool/Demo Tool.exe"
+done
+unset WINEPREFIX
+cp "$build/demo/demo_tool_2_0.exe" "$work/Demo_Tool(2.0).zup"
+
+{
+    echo "all:"
+    echo "  vars:"
+    echo "    ansible_connection: local"
+    echo "    ansible_python_interpreter: $(command -v python3)"
+    echo "    brevlo_host: wine"
+    echo "    utility_path: '$(windows_path "$build/bin/Brevlo Upgrade Manager.exe")'"
+    echo "    program_path: '$program'"
+    echo "    upgrade_file: '$work/Demo_Tool(2.0).zup'"
+    echo "  hosts:"
+    for host in "${hosts[@]}"; do
+        echo "    $host:"
+        echo "      wineprefix: '$work/$host'"
+        echo "      upgrade_dir: '$work/$host/drive_c'"
+    done
+} >"$work/inventory.yml"
+
+# Runs a playbook; prints "host result" per host (changed, ok or failed) and the seconds it took.
+run() {
+    local started=$SECONDS
+    ANSIBLE_STDOUT_CALLBACK=json ansible-playbook -i "$work/inventory.yml" "$source/deploy/ansible/$1" \
+        >"$work/$1.json" 2>"$work/$1.err" || true
+    python3 - "$work/$1.json" <<'PY'
+import json, sys
+stats = json.load(open(sys.argv[1]))["stats"]
+for host in sorted(stats):
+    s = stats[host]
+    print(host, "failed" if s["failures"] or s["unreachable"] else "changed" if s["changed"] else "ok")
+PY
+    echo "($1 took $((SECONDS - started)) s)" >&2
+}
+
+installed() { cmp -s "$work/$1/drive_c/Program Files/Demo Tool/Demo Tool.exe" "$build/demo/demo_tool_$2.exe"; }
+expect() {
+    local what=$1 expected=$2 actual=$3
+    if [ "$expected" != "$actual" ]; then
+        printf 'FAILED: %s\nexpected:\n%s\nactual:\n%s\n' "$what" "$expected" "$actual"
+        for log in "$work"/*.json; do echo "--- $log"; tail -c 3000 "$log"; done
+        exit 1
+    fi
+    echo "passed: $what"
+}
+
+ansible-playbook --syntax-check -i "$work/inventory.yml" "$source/deploy/ansible/upgrade.yml" >/dev/null
+ansible-playbook --syntax-check -i "$work/inventory.yml" "$source/deploy/ansible/downgrade.yml" >/dev/null
+echo "passed: both playbooks, their Windows tasks included, pass --syntax-check"
+
+expect "the first run upgrades every host" $'host1 changed\nhost2 changed\nhost3 changed' "$(run upgrade.yml)"
+for host in "${hosts[@]}"; do installed "$host" 2_0 || { echo "FAILED: $host is not upgraded"; exit 1; }; done
+expect "a second run changes nothing" $'host1 ok\nhost2 ok\nhost3 ok' "$(run upgrade.yml)"
+
+# host2's program runs: it cannot be rolled back, and keeps its version; the others are.
+WINEPREFIX=$work/host2 wine "$build/test-programs/hold_open.exe" "$program" 60 </dev/null >/dev/null 2>&1 &
+holder=$!
+sleep 3
+result=$(run downgrade.yml)
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+expect "a host whose program is held open fails alone" $'host1 changed\nhost2 failed\nhost3 changed' "$result"
+installed host1 1_0 && installed host2 2_0 && installed host3 1_0 ||
+    { echo "FAILED: the programs after the rollback are not as expected"; exit 1; }
+grep -q 'failed at step 0' "$work/downgrade.yml.json" ||
+    { echo "FAILED: host2's failure does not carry the utility's line"; exit 1; }
+echo "passed: the rollback left host1 and host3 at 1.0 and host2 at 2.0, with the utility's line in host2's failure"
+echo "deploy/ansible: every run as expected"
