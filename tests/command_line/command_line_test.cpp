@@ -141,6 +141,24 @@ TEST_F(CommandLineTest, EachRuleAndCheckRefusesWithItsTextAndChangesNothing) {
     }
 }
 
+// The checks of the upgrade file, as in the window: an older build is refused unless allowed.
+TEST_F(CommandLineTest, AnOlderBuildIsRefusedUnlessAllowed) {
+    const std::string older = ReadContent(testing_support::TestProgram(L"tiny_1_2_0_0.exe"));
+    const std::string newer = ReadContent(testing_support::TestProgram(L"tiny_1_10_0_0.exe"));
+    program.Write(L"Tool X.exe", newer);
+    upgrades.Write(L"Tool_X(1.2).zup", older);
+    const std::wstring arguments = L"/upgrade " + Quoted(upgrades / L"Tool_X(1.2).zup") + L" " +
+                                   Quoted(program / L"Tool X.exe");
+    Result result = RunUtility(arguments);
+    EXPECT_EQ(result.code, 2u) << result.out;
+    EXPECT_EQ(result.out, "The upgrade file is version 1.2.0.0, older than the installed Tool X.exe, version "
+                          "1.10.0.0. Replace it anyway? No: nothing was changed (/allow-older replaces it).\r\n");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), newer);
+    result = RunUtility(arguments + L" /allow-older");
+    EXPECT_EQ(result.code, 0u) << result.out;
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), older);
+}
+
 TEST_F(CommandLineTest, AWrongCommandLinePrintsTheUsage) {
     for (const std::wstring& arguments :
          {std::wstring(L"/bogus"), L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup"), std::wstring(L"/downgrade"),
