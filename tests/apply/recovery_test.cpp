@@ -48,6 +48,11 @@ protected:
     // Lays out the files and the journal as the job had them when it was cut, and runs the start.
     std::wstring Run(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
                      const std::string& stagedContent) {
+        LayOut(program, operation, staged, cut, stagedContent);
+        return apply::RecoverInterruptedJob(journal.Path()).value_or(L"<nothing>");
+    }
+    void LayOut(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
+                const std::string& stagedContent) {
         for (const auto& file : cut.before) program.Write(file.first, file.second);
         apply::JournalRecord record{operation, L"01.23.10", L"09:12", program.Path(), L"Tool X.exe",
                                     L"Tool X_old.exe", staged, cut.aside ? kAside : L"", L"", L""};
@@ -56,7 +61,6 @@ protected:
             record.stagedSha256 = platform::FromUtf8(apply::Sha256Of(stagedContent));
         }
         apply::Journal(journal.Path()).Write(record);
-        return apply::RecoverInterruptedJob(journal.Path()).value_or(L"<nothing>");
     }
     bool JournalLeft() { return !apply::Journal(journal.Path()).Files().empty(); }
     // Runs each cut in a program folder of its own and checks the message, the files and that
@@ -145,10 +149,7 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
     for (const Case& c : cases) {
         TempFolder program;
         const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
-        for (const auto& file : cut.before) program.Write(file.first, file.second);
-        apply::Journal(journal.Path())
-            .Write({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe", kStaged, L"",
-                    L"9", platform::FromUtf8(apply::Sha256Of("version 2"))});
+        LayOut(program, L"upgrade", kStaged, cut, "version 2");
         const auto files = apply::Journal(journal.Path()).Files();
         ASSERT_EQ(files.size(), 1u);
         testing_support::WriteContent(files[0], c.damage(ReadContent(files[0])));
@@ -191,10 +192,7 @@ TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
 TEST_F(RecoveryTest, AJobAnotherInstanceIsRunningIsLeftAlone) {
     TempFolder program;
     const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
-    for (const auto& file : cut.before) program.Write(file.first, file.second);
-    apply::Journal(journal.Path())
-        .Write({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe", kStaged, L"",
-                L"9", platform::FromUtf8(apply::Sha256Of("version 2"))});
+    LayOut(program, L"upgrade", kStaged, cut, "version 2");
     std::promise<void> held, done;
     std::thread other([&] {
         platform::ProgramLock lock(program / L"Tool X.exe");
