@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <exception>
 #include <optional>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/folder_entries.h"
@@ -106,38 +106,47 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
 
 namespace {
 
-struct CopyState {
-    const CopyProgress& progress;
-    std::exception_ptr error;
-};
+// Large blocks read and written in turn: as fast as the system's copy, and, unlike Wine's
+// CopyFileExW, a word of progress after every block.
+const DWORD kCopyBlock = 4 << 20;
 
-DWORD CALLBACK OnCopyProgress(LARGE_INTEGER total, LARGE_INTEGER done, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
-                              HANDLE, HANDLE, LPVOID data) {
-    auto* state = static_cast<CopyState*>(data);
-    // No exception may cross back into the system's copy: it is carried out and thrown after.
-    try {
-        state->progress(static_cast<unsigned long long>(done.QuadPart), static_cast<unsigned long long>(total.QuadPart));
-        return PROGRESS_CONTINUE;
-    } catch (...) {
-        state->error = std::current_exception();
-        return PROGRESS_CANCEL;
-    }
+FileHandle OpenForCopy(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
+    FileHandle file = OwnFile(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, flags, nullptr));
+    if (!file) ThrowLastError(access == GENERIC_READ ? L"Open" : L"Create", path);
+    return file;
 }
 
 }  // namespace
 
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress) {
-    if (progress) {
-        CopyState state{progress, nullptr};
-        const BOOL copied = CopyFileExW(from.c_str(), to.c_str(), OnCopyProgress, &state, nullptr, 0);
-        if (state.error) std::rethrow_exception(state.error);
-        if (!copied) ThrowLastError(L"Copy", from, to);
-    } else {
-        CopyFileReplacing(from, to);
+    FileHandle source = OpenForCopy(from, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(source.get(), &info)) ThrowLastError(L"Read the size of", from);
+    const unsigned long long total = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    // A drive without room fails at once, before gigabytes are written.
+    const std::wstring folder = to.substr(0, to.find_last_of(L'\\') + 1);
+    ULARGE_INTEGER free{};
+    if (GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) && free.QuadPart < total)
+        ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
+    {
+        FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN);
+        std::vector<unsigned char> block(kCopyBlock);
+        for (unsigned long long done = 0; done < total;) {
+            DWORD read = 0, written = 0;
+            if (!ReadFile(source.get(), block.data(), kCopyBlock, &read, nullptr)) ThrowLastError(L"Copy", from, to);
+            if (read == 0) ThrowError(ERROR_HANDLE_EOF, L"Copy", from, to);  // the file shrank meanwhile
+            if (!WriteFile(target.get(), block.data(), read, &written, nullptr) || written != read)
+                ThrowLastError(L"Copy", from, to);
+            done += read;
+            if (progress) progress(done, total);
+        }
+        if (!FlushFileBuffers(target.get())) ThrowLastError(L"Flush copy", to);
+        // The copy keeps the source's time, as the system's copy does.
+        SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime);
     }
-    FileHandle copy = OwnFile(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!copy) ThrowLastError(L"Open copy", to);
-    if (!FlushFileBuffers(copy.get())) ThrowLastError(L"Flush copy", to);
+    // And its attributes, read-only aside: the staged copy must still be renamed.
+    const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
 }
 
 void DeleteOneFile(const std::wstring& path) {

@@ -49,7 +49,9 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Told how many bytes of how many are copied, now and then while a copy runs.
 using CopyProgress = std::function<void(unsigned long long done, unsigned long long total)>;
 
-// Writes the target, replacing it, and waits until the copy is on the disk.
+// Writes the target, replacing it, and waits until the copy is on the disk. Fails at once, with
+// ERROR_DISK_FULL, when the target's drive has less room than the copy needs. progress hears
+// after every block; what it throws ends the copy and comes through.
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {});
 void DeleteOneFile(const std::wstring& path);
 

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/form.h"
+#include "platform/handles.h"
 #include "platform/progress.h"
 #include "support/temp_folder.h"
 
@@ -27,12 +28,6 @@ public:
 protected:
     void OnEvent(int, Event) override {}
 };
-
-// Wine 8's CopyFileExW copies without ever calling its progress routine.
-bool UnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
 
 }  // namespace
 
@@ -59,10 +54,10 @@ TEST(LongJob, AShortJobShowsNothing) {
     EXPECT_TRUE(IsWindowEnabled(form.Handle()));
 }
 
+// Wine's CopyFileExW never called its progress routine: the copy is our own now, everywhere.
 TEST(CopyFileFlushed, TellsHowFarTheCopyIs) {
-    if (UnderWine()) GTEST_SKIP() << "Wine's CopyFileExW never reports progress";
     testing_support::TempFolder folder;
-    const std::string content(3 << 20, 'x');
+    const std::string content((9 << 20) + 5, 'x');  // two whole blocks and a piece
     folder.Write(L"big.zup", content);
     std::vector<unsigned long long> done;
     unsigned long long total = 0;
@@ -71,16 +66,38 @@ TEST(CopyFileFlushed, TellsHowFarTheCopyIs) {
         total = t;
     });
     EXPECT_EQ(testing_support::ReadContent(folder / L"copy.exe"), content);
-    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done, (std::vector<unsigned long long>{4 << 20, 8 << 20, content.size()}));
     EXPECT_EQ(total, content.size());
-    EXPECT_EQ(done.back(), content.size());
 }
 
 TEST(CopyFileFlushed, AFailingListenerStopsTheCopyAndItsErrorComesThrough) {
-    if (UnderWine()) GTEST_SKIP() << "Wine's CopyFileExW never reports progress";
     testing_support::TempFolder folder;
     folder.Write(L"big.zup", std::string(3 << 20, 'x'));
     EXPECT_THROW(CopyFileFlushed(folder / L"big.zup", folder / L"copy.exe",
                                  [](unsigned long long, unsigned long long) { throw std::runtime_error("stop"); }),
                  std::runtime_error);
+}
+
+// As the system's copy: the source's time and attributes, read-only aside (the staged copy must
+// still be renamed).
+TEST(CopyFileFlushed, KeepsTheTimeAndAttributesButReadOnly) {
+    testing_support::TempFolder folder;
+    folder.Write(L"old.zup", "content");
+    const std::wstring source = folder / L"old.zup";
+    FILETIME then{};
+    then.dwHighDateTime = 0x01d0a000;  // 2015
+    {
+        platform::FileHandle file = platform::OwnFile(
+            CreateFileW(source.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &then));
+    }
+    testing_support::SetAttributes(source, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    CopyFileFlushed(source, folder / L"copy.exe");
+    WIN32_FILE_ATTRIBUTE_DATA copy{};
+    ASSERT_TRUE(GetFileAttributesExW((folder / L"copy.exe").c_str(), GetFileExInfoStandard, &copy));
+    EXPECT_TRUE(copy.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_FALSE(copy.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(copy.ftLastWriteTime.dwHighDateTime, then.dwHighDateTime);
+    EXPECT_EQ(testing_support::ReadContent(folder / L"copy.exe"), "content");
 }
