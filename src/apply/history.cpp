@@ -38,7 +38,7 @@ HistoryLine::HistoryLine(std::wstring operation, std::wstring program, std::wstr
       extraLog_(std::move(extraLog)),
       before_(HashOrDash(program_)) {}
 
-void HistoryLine::Done() { Write(L"done", L""); }
+void HistoryLine::Done(const std::string& after) { Write(L"done", L"", after); }
 
 void HistoryLine::Refused(const std::wstring& reason) { Write(L"refused", reason); }
 
@@ -49,10 +49,10 @@ void HistoryLine::Failed(const platform::Failure& failure) {
           failure.Description() + L" (" + std::to_wstring(failure.Number()) + L")");
 }
 
-void HistoryLine::Write(const std::wstring& result, const std::wstring& reason) {
+void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, const std::string& after) {
     const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + operation_ + L"\t" +
                                               Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
-                             "\t" + before_ + "\t" + HashOrDash(program_) + "\r\n";
+                             "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\r\n";
     for (const std::wstring& log : {platform::Join(userFolder_, L"history.log"), extraLog_}) {
         if (log.empty()) continue;
         try {

@@ -15,7 +15,8 @@ public:
     // extraLog: a second file that gets the same line (the command line's /log); may be empty.
     HistoryLine(std::wstring operation, std::wstring program, std::wstring userFolder, std::wstring extraLog = {});
 
-    void Done();
+    // after: the program's SHA-256 when the job already knows it (an upgrade's copy); else read.
+    void Done(const std::string& after = {});
     void Refused(const std::wstring& reason);
     // The step of a job's failure (the first for any other), with the system's words and number.
     void Failed(const platform::Failure& failure);
@@ -24,7 +25,7 @@ public:
     const std::wstring& Problem() const { return problem_; }
 
 private:
-    void Write(const std::wstring& result, const std::wstring& reason);
+    void Write(const std::wstring& result, const std::wstring& reason, const std::string& after = {});
 
     std::wstring operation_, program_, userFolder_, extraLog_;
     std::string before_;

@@ -118,9 +118,15 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         const std::wstring staged = folder + record.staged;
         CreateNewFile(staged);
         undo.Add([=] { RemoveQuietly(staged); });
-        CopyFileFlushed(request.upgradeFile, staged, copying);
-        record.stagedSize = std::to_wstring(FileReader(staged).Size());
-        record.stagedSha256 = FromUtf8(Sha256OfFile(staged));
+        // Hashed as it is written: one pass, and the window hears of every block.
+        Sha256 hash;
+        unsigned long long size = 0;
+        CopyFileFlushed(request.upgradeFile, staged, copying, [&](const void* block, size_t bytes) {
+            hash.Add(block, bytes);
+            size += bytes;
+        });
+        record.stagedSize = std::to_wstring(size);
+        record.stagedSha256 = FromUtf8(hash.Hex());
         journal.Write(record);
 
         // A missing program is found before the old backup, perhaps its only copy, is touched.
@@ -147,7 +153,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     }
     if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
     journal.Remove(record);
-    return Done{programFile, backupName};
+    return Done{programFile, backupName, ToUtf8(record.stagedSha256)};
 }
 
 Done Downgrade(const Request& request) {
@@ -187,7 +193,7 @@ Done Downgrade(const Request& request) {
     }
     if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
     journal.Remove(record);
-    return {programFile, datedName};
+    return {programFile, datedName, {}};
 }
 
 }  // namespace apply

@@ -52,6 +52,7 @@ struct Request {
 struct Done {
     std::wstring programFile;  // the program's name, now the other version
     std::wstring keptAs;       // where the version it replaced is kept
+    std::string sha256;        // upgrade: the program's SHA-256 now, known from the copy
 };
 
 // The program's file name for a base name.

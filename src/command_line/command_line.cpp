@@ -149,7 +149,7 @@ int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& 
                 return command->allowOlder;
             });
             if (!done) throw apply::Refusal(declined + L" No: nothing was changed (/allow-older replaces it).");
-            history.Done();
+            history.Done(done->sha256);
             out(L"upgraded " + command->programPath + L" (backup " + done->keptAs + L")");
         } else {
             const apply::Done done = apply::Downgrade(request);

@@ -118,7 +118,8 @@ FileHandle OpenForCopy(const std::wstring& path, DWORD access, DWORD disposition
 
 }  // namespace
 
-void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress) {
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress,
+                     const CopyBlocks& blocks) {
     FileHandle source = OpenForCopy(from, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(source.get(), &info)) ThrowLastError(L"Read the size of", from);
@@ -138,6 +139,7 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
             if (!WriteFile(target.get(), block.data(), read, &written, nullptr) || written != read)
                 ThrowLastError(L"Copy", from, to);
             done += read;
+            if (blocks) blocks(block.data(), read);
             if (progress) progress(done, total);
         }
         if (!FlushFileBuffers(target.get())) ThrowLastError(L"Flush copy", to);

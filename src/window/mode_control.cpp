@@ -109,8 +109,8 @@ void frmUpgrade::RunJob(apply::HistoryLine& history) {
             history.Refused(declined + L" No.");
             return;
         }
+        history.Done(done->sha256);
     }
-    history.Done();
     ShowMessage(L"Upgrade Successful.");
     state.intStep = 0;
     Unload();

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "apply/sha256.h"
 #include "platform/handles.h"
 #include "platform/program_lock.h"
 #include "platform/text.h"
@@ -82,11 +83,18 @@ protected:
 }  // namespace
 
 TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
-    Result result = Upgrade();
+    const std::wstring upgradeLog = upgrades / L"upgrade.log";
+    Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " +
+                               Quoted(program / L"Tool X.exe") + L" /log " + Quoted(upgradeLog));
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(result.out, platform::ToUtf8(L"upgraded " + program / L"Tool X.exe" + L" (backup Tool X_old.exe)\r\n"));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "version 1");
+    // The program's hashes before and after, the latter taken from the copy as it was written.
+    EXPECT_NE(ReadContent(upgradeLog).find("\tdone\t-\t" + apply::Sha256Of("version 1") + "\t" +
+                                           apply::Sha256Of(Program("version 2")) + "\r\n"),
+              std::string::npos)
+        << ReadContent(upgradeLog);
 
     // A second run changes nothing, and says so with its own code.
     result = Upgrade();
