@@ -17,8 +17,6 @@ namespace {
 
 using namespace platform;
 
-bool There(const std::wstring& path) { return PathExists(path); }
-
 // The staged copy, or the program that took its name, is the one the journal recorded.
 bool IsRecordedCopy(const JournalRecord& record, const std::wstring& path) {
     return !record.stagedSha256.empty() && FileReader(path).Size() == std::stoull(record.stagedSize) &&
@@ -41,8 +39,8 @@ void Remove(const std::wstring& path) {
 struct JobFiles {
     explicit JobFiles(const JournalRecord& r)
         : program(r.folder + r.program), backup(r.folder + r.backup), second(r.folder + r.staged),
-          aside(r.aside.empty() ? L"" : r.folder + r.aside), hasProgram(There(program)), hasBackup(There(backup)),
-          hasSecond(There(second)), hasAside(!aside.empty() && There(aside)),
+          aside(r.aside.empty() ? L"" : r.folder + r.aside), hasProgram(PathExists(program)), hasBackup(PathExists(backup)),
+          hasSecond(PathExists(second)), hasAside(!aside.empty() && PathExists(aside)),
           undone(L"It has been undone: " + r.program + L" is as it was before.") {}
     std::wstring program, backup, second, aside;
     bool hasProgram, hasBackup, hasSecond, hasAside;
@@ -132,12 +130,12 @@ Repair RepairDowngrade(const JournalRecord& r) {
 }
 
 // Which of the job's files are there, for a state no cut leaves.
-std::wstring WhatIsThere(const JournalRecord& r) {
+std::wstring WhatIsPathExists(const JournalRecord& r) {
     std::wstring found;
     for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside}) {
         if (name->empty()) continue;
         if (!found.empty()) found += L", ";
-        found += *name + (There(r.folder + *name) ? L" is there" : L" is missing");
+        found += *name + (PathExists(r.folder + *name) ? L" is there" : L" is missing");
     }
     return found;
 }
@@ -162,7 +160,7 @@ std::wstring RecoverOne(const Journal& journal, const std::wstring& file, bool& 
         const Repair repair = record.operation == L"upgrade" ? RepairUpgrade(record) : RepairDowngrade(record);
         if (repair.outcome.empty()) {
             journal.Remove(record);
-            return what + L" Its files have changed since (" + WhatIsThere(record) + L"), so nothing was changed.";
+            return what + L" Its files have changed since (" + WhatIsPathExists(record) + L"), so nothing was changed.";
         }
         for (const auto& step : repair.steps) step();
         journal.Remove(record);

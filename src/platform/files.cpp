@@ -100,10 +100,6 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
     return done;
 }
 
-void CopyFileReplacing(const std::wstring& from, const std::wstring& to) {
-    if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) ThrowLastError(L"Copy", from, to);
-}
-
 namespace {
 
 // Large blocks read and written in turn: as fast as the system's copy, and, unlike Wine's

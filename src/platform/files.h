@@ -44,8 +44,6 @@ unsigned GetAttributes(const std::wstring& path);
 void ResetAttributes(const std::wstring& path);
 // Fails when the source is missing or the target exists.
 void RenameFile(const std::wstring& from, const std::wstring& to);
-// Writes the target, replacing it.
-void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Told how many bytes of how many are copied, now and then while a copy runs.
 using CopyProgress = std::function<void(unsigned long long done, unsigned long long total)>;
 

@@ -121,9 +121,10 @@ TEST(Files, CopyReplacesItsTargetAndDeleteRemovesOneFile) {
     TempFolder folder;
     folder.Write(L"new.zup", std::string("new\0build", 9));
     folder.Write(L"B.exe", "old build, longer than the new one");
-    CopyFileReplacing(folder / L"new.zup", folder / L"B.exe");
+    const auto copy = [](const std::wstring& from, const std::wstring& to) { CopyFileFlushed(from, to); };
+    copy(folder / L"new.zup", folder / L"B.exe");
     EXPECT_EQ(testing_support::ReadContent(folder / L"B.exe"), std::string("new\0build", 9));
-    EXPECT_EQ(FailureNumber(CopyFileReplacing, folder / L"missing.zup", folder / L"B.exe"),
+    EXPECT_EQ(FailureNumber(copy, folder / L"missing.zup", folder / L"B.exe"),
               static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
     DeleteOneFile(folder / L"B.exe");
     EXPECT_FALSE(testing_support::Exists(folder / L"B.exe"));
