@@ -119,5 +119,5 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "copy: the upgrade did not succeed\n");
         return 1;
     }
-    return bench::Report("copy 2 GiB upgrade", "s", times.utility, times.floor, 1.1) ? 0 : 1;
+    return bench::Report("copy 2 GiB upgrade", "s", times.utility, times.floor, 1.05) ? 0 : 1;
 }

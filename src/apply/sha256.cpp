@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "apply/sha256_extensions.h"
 #include "platform/files.h"
 
 namespace apply {
-namespace {
 
-const std::uint32_t kRound[64] = {
+const std::uint32_t kSha256Rounds[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -20,14 +20,11 @@ const std::uint32_t kRound[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
+namespace {
+
 std::uint32_t Rotate(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-}  // namespace
-
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
-
-void Sha256::Block(const unsigned char* block) {
+void Block(std::array<std::uint32_t, 8>& state, const unsigned char* block) {
     std::uint32_t w[64];
     for (int i = 0; i < 16; ++i)
         w[i] = std::uint32_t(block[4 * i]) << 24 | std::uint32_t(block[4 * i + 1]) << 16 |
@@ -37,10 +34,10 @@ void Sha256::Block(const unsigned char* block) {
         const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+    std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (int i = 0; i < 64; ++i) {
-        const std::uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const std::uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kSha256Rounds[i] + w[i];
         const std::uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
         h = g;
         g = f;
@@ -52,7 +49,20 @@ void Sha256::Block(const unsigned char* block) {
         a = t1 + t2;
     }
     const std::uint32_t next[8] = {a, b, c, d, e, f, g, h};
-    for (int i = 0; i < 8; ++i) state_[i] += next[i];
+    for (int i = 0; i < 8; ++i) state[i] += next[i];
+}
+
+}  // namespace
+
+bool Sha256::HasExtensions() { return ProcessorHasShaExtensions(); }
+
+Sha256::Sha256(bool useExtensions)
+    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+      useExtensions_(useExtensions && HasExtensions()) {}
+
+void Sha256::Blocks(const unsigned char* blocks, std::size_t count) {
+    if (useExtensions_) return ShaExtensionBlocks(state_.data(), blocks, count);
+    for (; count > 0; --count, blocks += 64) Block(state_, blocks);
 }
 
 void Sha256::Add(const void* data, std::size_t size) {
@@ -60,9 +70,10 @@ void Sha256::Add(const void* data, std::size_t size) {
     length_ += size;
     while (size > 0) {
         if (buffered_ == 0 && size >= 64) {
-            Block(bytes);
-            bytes += 64;
-            size -= 64;
+            const std::size_t whole = size / 64;
+            Blocks(bytes, whole);
+            bytes += whole * 64;
+            size -= whole * 64;
             continue;
         }
         const std::size_t take = std::min<std::size_t>(64 - buffered_, size);
@@ -71,7 +82,7 @@ void Sha256::Add(const void* data, std::size_t size) {
         bytes += take;
         size -= take;
         if (buffered_ == 64) {
-            Block(buffer_.data());
+            Blocks(buffer_.data(), 1);
             buffered_ = 0;
         }
     }

@@ -10,17 +10,21 @@ namespace apply {
 
 class Sha256 {
 public:
-    Sha256();
+    // Whether this processor has the SHA extensions, which hash several times faster.
+    static bool HasExtensions();
+
+    explicit Sha256(bool useExtensions = HasExtensions());
     void Add(const void* data, std::size_t size);
     // The digest as 64 lowercase hex digits; the object is spent afterwards.
     std::string Hex();
 
 private:
-    void Block(const unsigned char* block);
+    void Blocks(const unsigned char* blocks, std::size_t count);
 
     std::array<std::uint32_t, 8> state_;
     std::array<unsigned char, 64> buffer_{};
     std::size_t buffered_ = 0;
+    bool useExtensions_;
     std::uint64_t length_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/copy.h"
 #include "platform/files.h"
 
 namespace apply {

@@ -100,53 +100,6 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
     return done;
 }
 
-namespace {
-
-// Large blocks read and written in turn: as fast as the system's copy, and, unlike Wine's
-// CopyFileExW, a word of progress after every block.
-const DWORD kCopyBlock = 4 << 20;
-
-FileHandle OpenForCopy(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags) {
-    FileHandle file = OwnFile(CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, flags, nullptr));
-    if (!file) ThrowLastError(access == GENERIC_READ ? L"Open" : L"Create", path);
-    return file;
-}
-
-}  // namespace
-
-void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress,
-                     const CopyBlocks& blocks) {
-    FileHandle source = OpenForCopy(from, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(source.get(), &info)) ThrowLastError(L"Read the size of", from);
-    const unsigned long long total = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    // A drive without room fails at once, before gigabytes are written.
-    const std::wstring folder = to.substr(0, to.find_last_of(L'\\') + 1);
-    ULARGE_INTEGER free{};
-    if (GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) && free.QuadPart < total)
-        ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
-    {
-        FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN);
-        std::vector<unsigned char> block(kCopyBlock);
-        for (unsigned long long done = 0; done < total;) {
-            DWORD read = 0, written = 0;
-            if (!ReadFile(source.get(), block.data(), kCopyBlock, &read, nullptr)) ThrowLastError(L"Copy", from, to);
-            if (read == 0) ThrowError(ERROR_HANDLE_EOF, L"Copy", from, to);  // the file shrank meanwhile
-            if (!WriteFile(target.get(), block.data(), read, &written, nullptr) || written != read)
-                ThrowLastError(L"Copy", from, to);
-            done += read;
-            if (blocks) blocks(block.data(), read);
-            if (progress) progress(done, total);
-        }
-        if (!FlushFileBuffers(target.get())) ThrowLastError(L"Flush copy", to);
-        // The copy keeps the source's time, as the system's copy does.
-        SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime);
-    }
-    // And its attributes, read-only aside: the staged copy must still be renamed.
-    const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
-}
-
 void DeleteOneFile(const std::wstring& path) {
     if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
 }

@@ -44,17 +44,6 @@ unsigned GetAttributes(const std::wstring& path);
 void ResetAttributes(const std::wstring& path);
 // Fails when the source is missing or the target exists.
 void RenameFile(const std::wstring& from, const std::wstring& to);
-// Told how many bytes of how many are copied, now and then while a copy runs.
-using CopyProgress = std::function<void(unsigned long long done, unsigned long long total)>;
-
-// Sees each block of a copy as it is written, to hash it on the way.
-using CopyBlocks = std::function<void(const void* block, size_t size)>;
-
-// Writes the target, replacing it, and waits until the copy is on the disk. Fails at once, with
-// ERROR_DISK_FULL, when the target's drive has less room than the copy needs. progress hears
-// after every block; what it throws ends the copy and comes through.
-void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {},
-                     const CopyBlocks& blocks = {});
 void DeleteOneFile(const std::wstring& path);
 
 // Reads a file piece by piece: an upgrade file may be gigabytes. Fails when it cannot be opened

@@ -23,9 +23,10 @@ LongJob::~LongJob() {
 }
 
 void LongJob::Progress(unsigned long long done, unsigned long long total) {
-    if (GetTickCount64() < showAt_) return;
-    bar_.SetFraction(done, total);
-    bar_.SetVisible(true);
+    if (GetTickCount64() >= showAt_) {
+        bar_.SetFraction(done, total);
+        bar_.SetVisible(true);
+    }
     // Paint only: input waits (the window is disabled), so no second action starts mid-job.
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&message);

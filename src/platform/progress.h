@@ -16,8 +16,8 @@ public:
     void SetFraction(unsigned long long done, unsigned long long total);
 };
 
-// For the length of a job the window takes no input; once the job has run longer than delay,
-// the bar shows how far it is, and the window keeps painting. A short job shows nothing new.
+// For the length of a job the window takes no input but keeps painting; once the job has run
+// longer than delay, the bar shows how far it is. A short job shows nothing new.
 class LongJob {
 public:
     LongJob(Form& form, ProgressBar& bar, unsigned delayMilliseconds = 500);

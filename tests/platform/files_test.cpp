@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/copy.h"
 #include "platform/files.h"
 #include "support/temp_folder.h"
 

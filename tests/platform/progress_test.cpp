@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/copy.h"
 #include "platform/files.h"
 #include "platform/form.h"
 #include "platform/handles.h"

@@ -1,0 +1,154 @@
+#include "platform/copy.h"
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/handles.h"
+
+namespace platform {
+namespace {
+
+// Measured under Wine against 1 and 8 MiB: as fast as the system's copy, and a word of progress
+// (Wine's CopyFileExW gives none) many times a second.
+constexpr DWORD kBlock = 4 << 20;
+// How far the reading and writing may run ahead of the caller's hashing.
+constexpr LONG kBuffers = 4;
+// The disk is given the copy as it goes, not all at the end: the last wait stays short, and the
+// progress keeps moving while the disk writes.
+constexpr unsigned long long kFlushEvery = 64ull << 20;
+
+FileHandle OpenForCopy(const std::wstring& path, DWORD access, DWORD disposition) {
+    FileHandle file = OwnFile(
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) ThrowLastError(access == GENERIC_READ ? L"Open" : L"Create", path);
+    return file;
+}
+
+FileHandle NewSemaphore(LONG count) {
+    FileHandle semaphore(CreateSemaphoreW(nullptr, count, LONG_MAX, nullptr));
+    if (!semaphore) ThrowLastError(L"Prepare the copy");
+    return semaphore;
+}
+
+// Blocks go round a few buffers: a thread of its own reads and writes each, then hands it to
+// the caller's thread, which sees it and gives it back.
+class Copier {
+public:
+    Copier(const std::wstring& from, const std::wstring& to, HANDLE source, HANDLE target, unsigned long long total)
+        : from_(from), to_(to), source_(source), target_(target), total_(total),
+          memory_(static_cast<size_t>(kBuffers) * kBlock), free_(NewSemaphore(kBuffers)), filled_(NewSemaphore(0)),
+          finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!finished_) ThrowLastError(L"Prepare the copy");
+        worker_ = std::thread([this] { Work(); });
+    }
+
+    ~Copier() {
+        stop_ = true;
+        ReleaseSemaphore(free_.get(), kBuffers, nullptr);
+        worker_.join();
+    }
+
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
+
+    // Until every block is seen and the copy is on the disk.
+    void Run(const CopyProgress& progress, const CopyBlocks& blocks) {
+        const HANDLE events[] = {filled_.get(), finished_.get()};
+        unsigned long long done = 0;
+        for (size_t next = 0;;) {
+            // A filled block comes first: the worker finishes only after handing over its last.
+            const DWORD woken = MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_SENDMESSAGE);
+            if (woken == WAIT_OBJECT_0) {
+                const size_t slot = next++ % kBuffers;
+                if (blocks) blocks(Buffer(slot), sizes_[slot]);
+                done += sizes_[slot];
+                ReleaseSemaphore(free_.get(), 1, nullptr);
+                if (progress) progress(done, total_);
+            } else if (woken == WAIT_OBJECT_0 + 1) {
+                break;
+            } else if (woken == WAIT_OBJECT_0 + 2) {
+                // Messages sent by other threads and programs are answered: the window never looks hung.
+                MSG message;
+                PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            } else {
+                ThrowLastError(L"Copy", from_, to_);
+            }
+        }
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    unsigned char* Buffer(size_t slot) { return memory_.data() + slot * kBlock; }
+
+    void Work() {
+        try {
+            unsigned long long done = 0, flushed = 0;
+            for (size_t next = 0; done < total_; ++next) {
+                WaitForSingleObject(free_.get(), INFINITE);
+                if (stop_) break;
+                const size_t slot = next % kBuffers;
+                DWORD read = 0, written = 0;
+                if (!ReadFile(source_, Buffer(slot), kBlock, &read, nullptr)) ThrowLastError(L"Copy", from_, to_);
+                if (read == 0) ThrowError(ERROR_HANDLE_EOF, L"Copy", from_, to_);  // the file shrank meanwhile
+                if (!WriteFile(target_, Buffer(slot), read, &written, nullptr) || written != read)
+                    ThrowLastError(L"Copy", from_, to_);
+                done += read;
+                sizes_[slot] = read;
+                ReleaseSemaphore(filled_.get(), 1, nullptr);
+                if (done - flushed >= kFlushEvery && done < total_) {
+                    if (!FlushFileBuffers(target_)) ThrowLastError(L"Flush copy", to_);
+                    flushed = done;
+                }
+            }
+            if (!stop_ && !FlushFileBuffers(target_)) ThrowLastError(L"Flush copy", to_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        SetEvent(finished_.get());
+    }
+
+    const std::wstring& from_;
+    const std::wstring& to_;
+    const HANDLE source_;
+    const HANDLE target_;
+    const unsigned long long total_;
+    std::vector<unsigned char> memory_;
+    std::array<DWORD, kBuffers> sizes_{};
+    FileHandle free_, filled_, finished_;
+    std::atomic<bool> stop_{false};
+    std::exception_ptr failure_;
+    std::thread worker_;
+};
+
+}  // namespace
+
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress,
+                     const CopyBlocks& blocks) {
+    FileHandle source = OpenForCopy(from, GENERIC_READ, OPEN_EXISTING);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(source.get(), &info)) ThrowLastError(L"Read the size of", from);
+    const unsigned long long total = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    // A drive without room fails at once, before gigabytes are written.
+    const std::wstring folder = to.substr(0, to.find_last_of(L'\\') + 1);
+    ULARGE_INTEGER free{};
+    if (GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) && free.QuadPart < total)
+        ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
+    {
+        FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS);
+        Copier(from, to, source.get(), target.get(), total).Run(progress, blocks);
+        // The copy keeps the source's time, as the system's copy does.
+        SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime);
+    }
+    // And its attributes, read-only aside: the staged copy must still be renamed.
+    const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace platform

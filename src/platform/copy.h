@@ -1,0 +1,25 @@
+// The staging copy: large blocks, the disk fed as it goes, and the caller's thread free to hash
+// each block and keep its window answering while the blocks are read and written.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Told how many bytes of how many are copied, after every block.
+using CopyProgress = std::function<void(unsigned long long done, unsigned long long total)>;
+
+// Sees each block of a copy once it is written, to hash it on the way.
+using CopyBlocks = std::function<void(const void* block, size_t size)>;
+
+// Writes the target, replacing it, and waits until the copy is on the disk. Fails at once, with
+// ERROR_DISK_FULL, when the target's drive has less room than the copy needs. Keeps the source's
+// last-write time and its attributes but read-only. blocks and progress run on the calling
+// thread, which answers messages sent to its windows meanwhile; what they throw ends the copy
+// and comes through.
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {},
+                     const CopyBlocks& blocks = {});
+
+}  // namespace platform
