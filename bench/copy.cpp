@@ -82,7 +82,7 @@ int wmain(int argc, wchar_t** argv) {
 
     // Every run writes a file of its own, and all are removed at the end: removing a 2 GiB file
     // between runs would leave the drive freeing its blocks while the next run writes.
-    const int runs = 3;
+    const int runs = 5;
     int floorRun = 0, utilityRun = 0;
     std::unique_ptr<frmUpgrade> form;
     bool upgraded = true;

@@ -5,7 +5,9 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,13 +22,18 @@ namespace {
 constexpr DWORD kBlock = 4 << 20;
 // How far the reading and writing may run ahead of the caller's hashing.
 constexpr LONG kBuffers = 4;
-// The disk is given the copy as it goes, not all at the end: the last wait stays short, and the
-// progress keeps moving while the disk writes.
-constexpr unsigned long long kFlushEvery = 64ull << 20;
+// The disk is given the copy as it goes, by a thread of its own, and the writing waits when it
+// runs this far ahead of the disk: the disk writes while the copy goes on, the last flush is short,
+// and the progress told is never far ahead of what is on the disk.
+constexpr unsigned long long kAheadOfDisk = 128ull << 20;
+// Each flush takes at least this much: fewer, larger writes for the disk.
+constexpr unsigned long long kFlushStep = 32ull << 20;
 
+// The target is shared for writing with the copy's own flusher.
 FileHandle OpenForCopy(const std::wstring& path, DWORD access, DWORD disposition) {
-    FileHandle file = OwnFile(
-        CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    const DWORD share = access == GENERIC_READ ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    FileHandle file =
+        OwnFile(CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) ThrowLastError(access == GENERIC_READ ? L"Open" : L"Create", path);
     return file;
 }
@@ -36,6 +43,64 @@ FileHandle NewSemaphore(LONG count) {
     if (!semaphore) ThrowLastError(L"Prepare the copy");
     return semaphore;
 }
+
+// Flushes what is written of a file, through a handle of its own (a synchronous handle takes
+// one call at a time), while the writing goes on.
+class Flusher {
+public:
+    explicit Flusher(const std::wstring& path) : path_(path) {
+        file_ = OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        if (!file_) ThrowLastError(L"Flush copy", path);
+        thread_ = std::thread([this] { Work(); });
+    }
+
+    ~Flusher() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+
+    // Told after each write; waits while the writing is too far ahead of the disk.
+    void Written(unsigned long long written) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        written_ = written;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return failed_ || written_ - flushed_ <= kAheadOfDisk; });
+        if (failed_) ThrowError(failed_, L"Flush copy", path_);
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || written_ - flushed_ >= kFlushStep; });
+            if (stop_ || failed_) return;
+            const unsigned long long written = written_;
+            lock.unlock();
+            const DWORD error = FlushFileBuffers(file_.get()) ? 0 : GetLastError();
+            lock.lock();
+            flushed_ = written;
+            failed_ = error;
+            changed_.notify_all();
+        }
+    }
+
+    const std::wstring& path_;
+    FileHandle file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned long long written_ = 0, flushed_ = 0;
+    DWORD failed_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 // Blocks go round a few buffers: a thread of its own reads and writes each, then hands it to
 // the caller's thread, which sees it and gives it back.
@@ -89,7 +154,8 @@ private:
 
     void Work() {
         try {
-            unsigned long long done = 0, flushed = 0;
+            unsigned long long done = 0;
+            Flusher flusher(to_);
             for (size_t next = 0; done < total_; ++next) {
                 WaitForSingleObject(free_.get(), INFINITE);
                 if (stop_) break;
@@ -102,10 +168,7 @@ private:
                 done += read;
                 sizes_[slot] = read;
                 ReleaseSemaphore(filled_.get(), 1, nullptr);
-                if (done - flushed >= kFlushEvery && done < total_) {
-                    if (!FlushFileBuffers(target_)) ThrowLastError(L"Flush copy", to_);
-                    flushed = done;
-                }
+                flusher.Written(done);
             }
             if (!stop_ && !FlushFileBuffers(target_)) ThrowLastError(L"Flush copy", to_);
         } catch (...) {
