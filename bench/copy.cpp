@@ -1,9 +1,13 @@
-// A whole upgrade of a 2 GiB upgrade file, from "OK" to success, against a bare CopyFileW of
-// the same file on the same drive followed by flushing the copy to disk.
-//   bench_copy DATA_FOLDER
+// The staging copy, three ways, each against what the platform itself takes:
+//   bench_copy DATA_FOLDER FULL_DRIVE_FOLDER
+// - a whole upgrade of a 2 GiB upgrade file, from "OK" to success, against CopyFileW of the same
+//   file on the same drive, flushed to the disk;
+// - the same upgrade onto a drive with 1 GiB free, against CopyFileW failing there;
+// - the window during such an upgrade, probed from another process by bench_probe.
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 namespace {
 
 const unsigned long long kSize = 2ull << 30;
+const unsigned long long kProgramSize = 1 << 20;
 
 // size bytes; with program, they start with this very program, so that the upgrade checks take
 // the file for a whole Windows program with data after its end.
@@ -51,6 +56,24 @@ bool StartsAsProgram(const std::wstring& path) {
     return read == 2 && mz[0] == 'M' && mz[1] == 'Z';
 }
 
+unsigned long long FreeSpace(const std::wstring& folder) {
+    ULARGE_INTEGER free{};
+    GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr);
+    return free.QuadPart;
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(bench::Child(folder, L"*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do
+        if (found.cFileName[0] != L'.') names.push_back(found.cFileName);
+    while (FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
 void CopyAndFlush(const std::wstring& from, const std::wstring& to) {
     CopyFileW(from.c_str(), to.c_str(), FALSE);
     HANDLE copy = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -58,18 +81,147 @@ void CopyAndFlush(const std::wstring& from, const std::wstring& to) {
     CloseHandle(copy);
 }
 
+// The program as installed before each upgrade, a small executable and no backup, and the window
+// with the upgrade file chosen and its panel up: the next "OK" upgrades.
+std::unique_ptr<frmUpgrade> ReadyToUpgrade(const std::wstring& programFolder, const std::wstring& root) {
+    CreateDirectoryW(programFolder.c_str(), nullptr);
+    WriteFileOf(bench::Child(programFolder, L"Bench.exe"), kProgramSize);
+    auto form = std::make_unique<frmUpgrade>();
+    form->Load();
+    auto& state = form->state;
+    state.intStep = 1;
+    state.strBaseName = L"Bench";
+    state.strProgramFolder = programFolder + L"\\";
+    state.strUpgradeFolder = root + L"\\";
+    state.strUpgradeFile = L"Bench(2.0).zup";
+    form->picFileOpen.SetVisible(true);
+    return form;
+}
+
+void PressOk(frmUpgrade& form) { SendMessageW(form.Child(ID_CMD_OPENOK), BM_CLICK, 0, 0); }
+
+void RemoveInstall(const std::wstring& folder) {
+    for (const std::wstring& name : NamesIn(folder)) DeleteFileW(bench::Child(folder, name).c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+// Every run writes a file of its own, and all are removed at the end: removing a 2 GiB file
+// between runs would leave the drive freeing its blocks while the next run writes.
+bool Upgrades(const std::wstring& root, const std::wstring& upgrade) {
+    const std::wstring program = bench::Child(root, L"Program");
+    CreateDirectoryW(program.c_str(), nullptr);
+    const int runs = 5;
+    int floorRun = 0, utilityRun = 0;
+    std::unique_ptr<frmUpgrade> form;
+    bool upgraded = true;
+    const bench::Pair times = bench::Alternate(
+        runs, [&] { CopyAndFlush(upgrade, bench::Child(program, L"bare copy " + std::to_wstring(++floorRun) + L".exe")); },
+        [&] { form = ReadyToUpgrade(bench::Child(program, std::to_wstring(++utilityRun)), root); },
+        [&] {
+            PressOk(*form);
+            upgraded = upgraded && !form->Loaded();
+        });
+    form.reset();
+    for (int i = 1; i <= runs; ++i) {
+        DeleteFileW(bench::Child(program, L"bare copy " + std::to_wstring(i) + L".exe").c_str());
+        RemoveInstall(bench::Child(program, std::to_wstring(i)));
+    }
+    if (!upgraded) {
+        std::fprintf(stderr, "copy: the upgrade did not succeed\n");
+        return false;
+    }
+    return bench::Report("copy 2 GiB upgrade", "s", times.utility, times.floor, 1.05);
+}
+
+// The drive holds the program and 1 GiB more: the system's copy fills it before it fails.
+bool FailsOnAFullDrive(const std::wstring& root, const std::wstring& upgrade, const std::wstring& drive) {
+    const std::wstring program = bench::Child(drive, L"Program");
+    const std::wstring bare = bench::Child(drive, L"bare copy.exe");
+    std::unique_ptr<frmUpgrade> form;
+    bool refused = true;
+    unsigned long long freeBefore = 0;
+    const bench::Pair times = bench::Alternate(
+        3, [&] { refused = !CopyFileW(upgrade.c_str(), bare.c_str(), FALSE) && refused; },
+        [&] {
+            DeleteFileW(bare.c_str());
+            form = ReadyToUpgrade(program, root);
+            freeBefore = FreeSpace(drive);
+        },
+        [&] {
+            PressOk(*form);
+            refused = form->Loaded() && refused;
+        });
+    form.reset();
+    const std::vector<std::wstring> left = NamesIn(program);
+    const bool nothingLeft = left == std::vector<std::wstring>{L"Bench.exe"} && FreeSpace(drive) == freeBefore;
+    RemoveInstall(program);
+    if (!refused || !nothingLeft) {
+        std::fprintf(stderr, "full drive: %s\n", !refused ? "a copy did not fail" : "the upgrade left a file on the drive");
+        return false;
+    }
+    return bench::Report("full drive: 2 GiB upgrade, 1 GiB free", "s", times.utility, times.floor, 0.05);
+}
+
+// Runs the window's messages for a while, as a program waiting for its user does.
+void RunMessagesFor(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (ULONGLONG now; (now = GetTickCount64()) < end;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+// bench_probe, beside this program, watches the window until it closes after the upgrade.
+bool AnswersDuringAnUpgrade(const std::wstring& root) {
+    const std::wstring program = bench::Child(root, L"Probed");
+    auto form = ReadyToUpgrade(program, root);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring probe = self;
+    probe = probe.substr(0, probe.find_last_of(L'\\') + 1) + L"bench_probe.exe";
+    std::wstring commandLine = L"\"" + probe + L"\" " +
+                               std::to_wstring(reinterpret_cast<INT_PTR>(form->Handle())) + L" " +
+                               std::to_wstring(reinterpret_cast<INT_PTR>(form->Child(ID_PRG_COPY)));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        std::fprintf(stderr, "window: cannot start bench_probe (error %lu)\n", GetLastError());
+        return false;
+    }
+    RunMessagesFor(300);
+    PressOk(*form);
+    const bool upgraded = !form->Loaded();
+    form.reset();
+    DWORD exitCode = 1;
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    RemoveInstall(program);
+    if (!upgraded) std::fprintf(stderr, "window: the upgrade did not succeed\n");
+    return upgraded && exitCode == 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_copy DATA_FOLDER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_copy DATA_FOLDER FULL_DRIVE_FOLDER\n");
         return 2;
     }
     const std::wstring root = argv[1];
-    const std::wstring program = bench::Child(root, L"Program");
     const std::wstring upgrade = bench::Child(root, L"Bench(2.0).zup");
     CreateDirectoryW(root.c_str(), nullptr);
-    CreateDirectoryW(program.c_str(), nullptr);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(upgrade.c_str(), GetFileExInfoStandard, &data) ||
         (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) != kSize ||
@@ -80,44 +232,8 @@ int wmain(int argc, wchar_t** argv) {
     auto quiet = platform::MessageBoxSeam().Replace([](const std::wstring&) {});
     auto documents = platform::SpecialFolderSeam().Replace([&](int) { return root; });
 
-    // Every run writes a file of its own, and all are removed at the end: removing a 2 GiB file
-    // between runs would leave the drive freeing its blocks while the next run writes.
-    const int runs = 5;
-    int floorRun = 0, utilityRun = 0;
-    std::unique_ptr<frmUpgrade> form;
-    bool upgraded = true;
-    const bench::Pair times = bench::Alternate(
-        runs, [&] { CopyAndFlush(upgrade, bench::Child(program, L"bare copy " + std::to_wstring(++floorRun) + L".exe")); },
-        [&] {
-            // The program as installed before each upgrade: a small executable and no backup.
-            const std::wstring folder = bench::Child(program, std::to_wstring(++utilityRun));
-            CreateDirectoryW(folder.c_str(), nullptr);
-            WriteFileOf(bench::Child(folder, L"Bench.exe"), 1 << 20);
-            form = std::make_unique<frmUpgrade>();
-            form->Load();
-            auto& state = form->state;
-            state.intStep = 1;
-            state.strBaseName = L"Bench";
-            state.strProgramFolder = folder + L"\\";
-            state.strUpgradeFolder = root + L"\\";
-            state.strUpgradeFile = L"Bench(2.0).zup";
-            form->picFileOpen.SetVisible(true);
-        },
-        [&] {
-            SendMessageW(form->Child(ID_CMD_OPENOK), BM_CLICK, 0, 0);
-            upgraded = upgraded && !form->Loaded();
-        });
-    form.reset();
-    for (int i = 1; i <= runs; ++i) {
-        const std::wstring folder = bench::Child(program, std::to_wstring(i));
-        DeleteFileW(bench::Child(program, L"bare copy " + std::to_wstring(i) + L".exe").c_str());
-        DeleteFileW(bench::Child(folder, L"Bench.exe").c_str());
-        DeleteFileW(bench::Child(folder, L"Bench_old.exe").c_str());
-        RemoveDirectoryW(folder.c_str());
-    }
-    if (!upgraded) {
-        std::fprintf(stderr, "copy: the upgrade did not succeed\n");
-        return 1;
-    }
-    return bench::Report("copy 2 GiB upgrade", "s", times.utility, times.floor, 1.05) ? 0 : 1;
+    bool met = Upgrades(root, upgrade);
+    met = FailsOnAFullDrive(root, upgrade, argv[2]) && met;
+    met = AnswersDuringAnUpgrade(root) && met;
+    return met ? 0 : 1;
 }

@@ -1,4 +1,6 @@
-// Opening big folders in the lists, against a bare FindFirstFileW/FindNextFileW pass over them.
+// Opening big folders in the lists, against what the platform takes to do the same: a bare
+// FindFirstFileW/FindNextFileW pass that gathers and orders the names, and a bare list box of the
+// same style and size filled with them and painted.
 //   bench_listing DATA_FOLDER
 #include <windows.h>
 
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bare.h"
 #include "measure.h"
 #include "platform/list_box.h"
 #include "platform/message_box.h"
@@ -20,30 +23,19 @@ namespace {
 struct Case {
     const char* name;
     const wchar_t* folder;
+    int list;  // the utility's list that shows these names
 };
 
 const int kRuns = 11;
 
 const Case kCases[] = {
-    {"listing 5,000 files", L"files-5000"},
-    {"listing 50,000 files", L"files-50000"},
-    {"listing 200,000 files", L"files-200000"},
-    {"listing 5,000 subfolders", L"folders-5000"},
+    {"listing 5,000 files", L"files-5000", ID_FILELIST1},
+    {"listing 50,000 files", L"files-50000", ID_FILELIST1},
+    {"listing 200,000 files", L"files-200000", ID_FILELIST1},
+    {"listing 5,000 subfolders", L"folders-5000", ID_DIR1},
 };
 
-int BarePass(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW(bench::Child(folder, L"*").c_str(), &found);
-    int count = 0;
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do ++count;
-    while (FindNextFileW(find, &found));
-    FindClose(find);
-    return count;
-}
-
-// The names of a folder as a bare list box would take them: read and put in order, untimed.
-std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+std::vector<std::wstring> BarePass(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(bench::Child(folder, L"*").c_str(), &found);
@@ -55,30 +47,23 @@ std::vector<std::wstring> NamesIn(const std::wstring& folder) {
     return names;
 }
 
-// What the platform alone takes to show that many names: a list box of the same size and style,
-// with no program around it, filled the way the utility fills its lists and painted, from empty
-// as in the measured case.
-double BareListBox(HWND like, const std::vector<std::wstring>& names) {
+// A list box like the utility's, in a window of its own beside the utility's, so that neither
+// covers the other's paint.
+HWND BareListBoxLike(HWND like, HINSTANCE instance) {
+    HWND window = bare::OpenWindow(instance, L"BrevloBareList");
     RECT bounds;
+    GetWindowRect(GetParent(like), &bounds);
+    SetWindowPos(window, nullptr, bounds.right + 10, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
     GetWindowRect(like, &bounds);
     MapWindowPoints(nullptr, GetParent(like), reinterpret_cast<POINT*>(&bounds), 2);
     HWND list = CreateWindowExW(GetWindowLongW(like, GWL_EXSTYLE), L"LISTBOX", L"",
                                 (GetWindowLongW(like, GWL_STYLE) & ~WS_TABSTOP) | WS_VISIBLE, bounds.left, bounds.top,
-                                bounds.right - bounds.left, bounds.bottom - bounds.top, GetParent(like), nullptr,
-                                nullptr, nullptr);
+                                bounds.right - bounds.left, bounds.bottom - bounds.top, window, nullptr, instance,
+                                nullptr);
     SendMessageW(list, WM_SETFONT, SendMessageW(like, WM_GETFONT, 0, 0), 0);
-    const bench::Pair times = bench::Alternate(
-        kRuns, [] {},
-        [&] {
-            SendMessageW(list, LB_RESETCONTENT, 0, 0);
-            UpdateWindow(list);
-        },
-        [&] {
-            platform::FillListBox(list, names, -1);
-            UpdateWindow(list);
-        });
-    DestroyWindow(list);
-    return times.utility;
+    UpdateWindow(window);
+    return list;
 }
 
 int ItemIndex(frmUpgrade& form, const std::wstring& path) {
@@ -108,8 +93,26 @@ int wmain(int argc, wchar_t** argv) {
     bool met = true;
     for (const Case& c : kCases) {
         const std::wstring folder = bench::Child(root, c.folder);
+        HWND bareList = BareListBoxLike(form.Child(c.list), GetModuleHandleW(nullptr));
+        std::vector<double> passes, boxes;
         const bench::Pair times = bench::Alternate(
-            kRuns, [&] { BarePass(folder); }, [&] { form.Dir1.SetPath(root); },
+            kRuns,
+            [&] {
+                const double start = bench::Seconds();
+                const std::vector<std::wstring> names = BarePass(folder);
+                const double passed = bench::Seconds();
+                platform::FillListBox(bareList, names, -1);
+                UpdateWindow(bareList);
+                passes.push_back(passed - start);
+                boxes.push_back(bench::Seconds() - passed);
+            },
+            [&] {
+                // Both sides start from the lists as they were before the folder opened.
+                SendMessageW(bareList, LB_RESETCONTENT, 0, 0);
+                UpdateWindow(bareList);
+                form.Dir1.SetPath(root);
+                RedrawWindow(form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            },
             [&] {
                 // A double-click on the folder, as the list reports it, until both lists are painted.
                 SendMessageW(folders, LB_SETCURSEL, ItemIndex(form, folder), 0);
@@ -117,14 +120,14 @@ int wmain(int argc, wchar_t** argv) {
                              reinterpret_cast<LPARAM>(folders));
                 RedrawWindow(form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             });
+        DestroyWindow(GetParent(bareList));
         if (form.Dir1.Path() != folder) {
             std::fprintf(stderr, "%s: the folder did not open\n", c.name);
             return 1;
         }
-        met = bench::Report(c.name, "s", times.utility, times.floor, 1.5) && met;
-        const double platform = BareListBox(form.Child(ID_FILELIST1), NamesIn(folder));
-        std::printf("%s: a bare list box alone takes %.3f s to fill and paint these names (%.2f of the floor)\n", c.name,
-                    platform, platform / times.floor);
+        std::printf("%s: of the floor, the pass takes %.3f s and the list box %.3f s\n", c.name,
+                    bench::MedianOf(passes), bench::MedianOf(boxes));
+        met = bench::Report(c.name, "s", times.utility, times.floor, 1.25) && met;
     }
     return met ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // From process start to the main window shown and idle, the start-up message answered at once,
-// against a bare Win32 program that opens an empty window; and the peak memory of each.
+// against a bare program with the same controls, start-up message and manifest; and the peak
+// memory of the utility against a bare program that opens an empty window.
 //   bench_startup UTILITY_EXE BARE_EXE BARE_CONTROLS_EXE
 #include <windows.h>
 #include <psapi.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "e2e/remote.h"
 #include "measure.h"
@@ -60,16 +62,13 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(stderr, "usage: bench_startup UTILITY_EXE BARE_EXE BARE_CONTROLS_EXE\n");
         return 2;
     }
-    double utilityPeak = 0, barePeak = 0;
+    std::vector<double> utilityPeaks, barePeaks;
     const bench::Pair times = bench::Alternate(
-        9, [&] { barePeak = StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes; }, [] {},
-        [&] { utilityPeak = StartOnce(argv[1], platform::kFormClassName, true).peakMegabytes; });
-    const bool fast = bench::Report("start-up time", "s", times.utility, times.floor, 1.3);
-    const bool small = bench::Report("start-up peak memory", "MiB", utilityPeak, barePeak, 1.3);
-    const bench::Pair platform = bench::Alternate(
-        9, [&] { StartOnce(argv[2], L"BrevloBareWindow", false); }, [] {},
-        [&] { StartOnce(argv[3], L"BrevloBareControls", true); });
-    std::printf("start-up time: a bare program with a start-up message and the same controls takes %.3f s (%.2f of "
-                "the floor)\n", platform.utility, platform.utility / platform.floor);
+        9, [&] { StartOnce(argv[3], L"BrevloBareControls", true); }, [] {},
+        [&] { utilityPeaks.push_back(StartOnce(argv[1], platform::kFormClassName, true).peakMegabytes); });
+    for (int i = 0; i < 9; ++i) barePeaks.push_back(StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes);
+    const bool fast = bench::Report("start-up time", "s", times.utility, times.floor, 1.1);
+    const bool small = bench::Report("start-up peak memory", "MiB", bench::MedianOf(utilityPeaks),
+                                     bench::MedianOf(barePeaks), 1.3);
     return fast && small ? 0 : 1;
 }

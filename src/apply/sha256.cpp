@@ -106,7 +106,8 @@ std::string Sha256::Hex() {
 
 std::string Sha256OfFile(const std::wstring& path) {
     platform::FileReader file(path);
-    std::vector<unsigned char> chunk(1 << 20);
+    // Small pieces, read again and again into the same memory: fresh pages cost more than reads.
+    std::vector<unsigned char> chunk(64 << 10);
     Sha256 hash;
     for (std::uint64_t at = 0; at < file.Size();) {
         const size_t read = file.ReadAt(at, chunk.data(), chunk.size());

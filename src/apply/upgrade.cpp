@@ -96,6 +96,9 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         step = Step::ProgramAttributes;
         CheckProcessor(request.upgradeFile, program);
         CheckNotSameFile(request.upgradeFile, program, programFile);
+        // A drive without room is found before anything is written, the journal included.
+        step = Step::UpgradeInPlace;
+        CheckRoomFor(request.upgradeFile, folder);
     } catch (const Failure& failure) {
         throw JobFailure(failure, step);
     }

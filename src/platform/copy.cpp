@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-// Measured under Wine against 1 and 8 MiB: as fast as the system's copy, and a word of progress
+// Measured under Wine against 1 and 8 MiB: 1 MiB is slower, 8 MiB no faster; a word of progress
 // (Wine's CopyFileExW gives none) many times a second.
 constexpr DWORD kBlock = 4 << 20;
 // How far the reading and writing may run ahead of the caller's hashing.
@@ -190,7 +190,20 @@ private:
     std::thread worker_;
 };
 
+// What a drive that cannot tell its free space is taken to have: room enough.
+unsigned long long FreeSpace(const std::wstring& folder) {
+    ULARGE_INTEGER free{};
+    return GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) ? free.QuadPart : ~0ull;
+}
+
 }  // namespace
+
+void CheckRoomFor(const std::wstring& from, const std::wstring& folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &data)) ThrowLastError(L"Open", from);
+    if (FreeSpace(folder) < (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow))
+        ThrowError(ERROR_DISK_FULL, L"Copy", from, folder);
+}
 
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress,
                      const CopyBlocks& blocks) {
@@ -199,10 +212,7 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
     if (!GetFileInformationByHandle(source.get(), &info)) ThrowLastError(L"Read the size of", from);
     const unsigned long long total = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     // A drive without room fails at once, before gigabytes are written.
-    const std::wstring folder = to.substr(0, to.find_last_of(L'\\') + 1);
-    ULARGE_INTEGER free{};
-    if (GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) && free.QuadPart < total)
-        ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
+    if (FreeSpace(to.substr(0, to.find_last_of(L'\\') + 1)) < total) ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
     {
         FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS);
         Copier(from, to, source.get(), target.get(), total).Run(progress, blocks);

@@ -14,8 +14,12 @@ using CopyProgress = std::function<void(unsigned long long done, unsigned long l
 // Sees each block of a copy once it is written, to hash it on the way.
 using CopyBlocks = std::function<void(const void* block, size_t size)>;
 
-// Writes the target, replacing it, and waits until the copy is on the disk. Fails at once, with
-// ERROR_DISK_FULL, when the target's drive has less room than the copy needs. Keeps the source's
+// Fails, with ERROR_DISK_FULL, when the drive of folder (ending in "\") has less room than a
+// copy of the file needs.
+void CheckRoomFor(const std::wstring& from, const std::wstring& folder);
+
+// Writes the target, replacing it, and waits until the copy is on the disk. Checks the room
+// first. Keeps the source's
 // last-write time and its attributes but read-only. blocks and progress run on the calling
 // thread, which answers messages sent to its windows meanwhile; what they throw ends the copy
 // and comes through.
