@@ -11,15 +11,16 @@ inline LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 // An empty top-level window of the utility's size, not shown yet.
-inline HWND OpenWindow(HINSTANCE instance, const wchar_t* className) {
+inline HWND OpenWindow(HINSTANCE instance, const wchar_t* className, DWORD style = WS_OVERLAPPEDWINDOW,
+                       DWORD exStyle = 0, HMENU menu = nullptr) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = Proc;
     windowClass.hInstance = instance;
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = className;
     RegisterClassW(&windowClass);
-    return CreateWindowW(className, L"Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 416, 391, nullptr,
-                         nullptr, instance, nullptr);
+    return CreateWindowExW(exStyle, className, L"Bare", style, CW_USEDEFAULT, CW_USEDEFAULT, 416, 391, nullptr, menu,
+                           instance, nullptr);
 }
 
 inline int RunMessages() {
