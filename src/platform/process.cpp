@@ -13,11 +13,17 @@ ProcessSetup::ProcessSetup() {
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
     InitCommonControlsEx(&controls);
-    com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 }
 
-ProcessSetup::~ProcessSetup() {
-    if (com_) CoUninitialize();
+ProcessSetup::~ProcessSetup() = default;
+
+void UseCom() {
+    static const struct Com {
+        bool initialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+        ~Com() {
+            if (initialized) CoUninitialize();
+        }
+    } com;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/failure.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "version.h"
 #include "platform/handles.h"
 
@@ -28,6 +29,7 @@ void ShellExecuteQuietly(HWND owner, const std::wstring& operation, const std::w
     execute.lpVerb = operation.c_str();
     execute.lpFile = file.c_str();
     execute.nShow = SW_SHOWNORMAL;
+    UseCom();  // the shell may hand the file to a COM handler
     if (!ShellExecuteExW(&execute)) ThrowLastError(L"Open", file);
 }
 
@@ -73,6 +75,7 @@ void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, 
     const auto check = [&](HRESULT result) {
         if (FAILED(result)) ThrowResult(result, L"Create shortcut", file);
     };
+    UseCom();
     IShellLinkW* rawLink = nullptr;
     check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                            reinterpret_cast<void**>(&rawLink)));

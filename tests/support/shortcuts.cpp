@@ -4,11 +4,13 @@
 #include <shlobj.h>
 
 #include "platform/handles.h"
+#include "platform/process.h"
 
 namespace testing_support {
 
 Shortcut ReadShortcut(const std::wstring& lnkPath) {
     Shortcut shortcut;
+    platform::UseCom();
     IShellLinkW* rawLink = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(&rawLink))))
