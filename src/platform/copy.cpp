@@ -129,19 +129,20 @@ public:
         unsigned long long done = 0;
         for (size_t next = 0;;) {
             // A filled block comes first: the worker finishes only after handing over its last.
-            const DWORD woken = MsgWaitForMultipleObjects(2, events, FALSE, INFINITE, QS_SENDMESSAGE);
+            const DWORD woken =
+                MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
             if (woken == WAIT_OBJECT_0) {
                 const size_t slot = next++ % kBuffers;
                 if (blocks) blocks(Buffer(slot), sizes_[slot]);
                 done += sizes_[slot];
                 ReleaseSemaphore(free_.get(), 1, nullptr);
                 if (progress) progress(done, total_);
+                // Also when blocks come faster than they are seen.
+                AnswerSentMessages();
             } else if (woken == WAIT_OBJECT_0 + 1) {
                 break;
             } else if (woken == WAIT_OBJECT_0 + 2) {
-                // Messages sent by other threads and programs are answered: the window never looks hung.
-                MSG message;
-                PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+                AnswerSentMessages();
             } else {
                 ThrowLastError(L"Copy", from_, to_);
             }
@@ -150,6 +151,12 @@ public:
     }
 
 private:
+    // Messages sent by other threads and programs are answered: the window never looks hung.
+    static void AnswerSentMessages() {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+
     unsigned char* Buffer(size_t slot) { return memory_.data() + slot * kBlock; }
 
     void Work() {

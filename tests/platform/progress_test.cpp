@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/copy.h"
@@ -101,4 +102,47 @@ TEST(CopyFileFlushed, KeepsTheTimeAndAttributesButReadOnly) {
     EXPECT_FALSE(copy.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(copy.ftLastWriteTime.dwHighDateTime, then.dwHighDateTime);
     EXPECT_EQ(testing_support::ReadContent(folder / L"copy.exe"), "content");
+}
+
+namespace {
+
+unsigned long long g_doneWhenAnswered = 0;
+unsigned long long g_done = 0;
+
+LRESULT CALLBACK RecordAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) g_doneWhenAnswered = g_done;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// The window's thread runs the copy's listeners, and keeps answering what other threads and
+// programs send it: a message sent after the first block is answered before the last.
+TEST(CopyFileFlushed, MessagesSentMeanwhileAreAnsweredBeforeTheCopyEnds) {
+    testing_support::TempFolder folder;
+    const std::string content((9 << 20) + 5, 'x');  // three blocks
+    folder.Write(L"big.zup", content);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = RecordAnswer;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"RecordAnswer";
+    RegisterClassW(&windowClass);
+    platform::WindowHandle window(CreateWindowW(L"RecordAnswer", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                                GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(window);
+    g_done = g_doneWhenAnswered = 0;
+    std::thread sender;
+    CopyFileFlushed(folder / L"big.zup", folder / L"copy.exe", [&](unsigned long long done, unsigned long long) {
+        g_done = done;
+        if (sender.joinable()) return;
+        sender = std::thread([&] {
+            DWORD_PTR answer = 0;  // the time-out only keeps a copy that never answers from hanging the test
+            SendMessageTimeoutW(window.get(), WM_APP, 0, 0, SMTO_NORMAL, 10000, &answer);
+        });
+        // Until the message waits for this thread; the copy must answer it from here on.
+        while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) Sleep(1);
+    });
+    sender.join();
+    EXPECT_GT(g_doneWhenAnswered, 0u);
+    EXPECT_LT(g_doneWhenAnswered, content.size());
 }
