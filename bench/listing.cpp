@@ -57,9 +57,10 @@ HWND BareListBoxLike(HWND like, HINSTANCE instance) {
     ShowWindow(window, SW_SHOWNOACTIVATE);
     GetWindowRect(like, &bounds);
     MapWindowPoints(nullptr, GetParent(like), reinterpret_cast<POINT*>(&bounds), 2);
+    // A list clears WS_VSCROLL while its scroll bar is hidden; it was made with it.
     HWND list = CreateWindowExW(GetWindowLongW(like, GWL_EXSTYLE), L"LISTBOX", L"",
-                                (GetWindowLongW(like, GWL_STYLE) & ~WS_TABSTOP) | WS_VISIBLE, bounds.left, bounds.top,
-                                bounds.right - bounds.left, bounds.bottom - bounds.top, window, nullptr, instance,
+                                (GetWindowLongW(like, GWL_STYLE) & ~WS_TABSTOP) | WS_VISIBLE | WS_VSCROLL, bounds.left,
+                                bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, window, nullptr, instance,
                                 nullptr);
     SendMessageW(list, WM_SETFONT, SendMessageW(like, WM_GETFONT, 0, 0), 0);
     UpdateWindow(window);

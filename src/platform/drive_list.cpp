@@ -12,8 +12,9 @@ namespace {
 
 std::wstring Root(wchar_t letter) { return std::wstring{letter, L':', L'\\'}; }
 
-std::wstring ItemText(wchar_t letter) {
+std::wstring ItemText(wchar_t letter, bool withLabel) {
     std::wstring text{static_cast<wchar_t>(std::towlower(letter)), L':'};
+    if (!withLabel) return text;
     wchar_t label[MAX_PATH + 1] = L"";
     // Floppy drives would spin up (or wait for a disk) just to show a label.
     if (letter > L'B' && GetVolumeInformationW(Root(letter).c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
@@ -27,7 +28,9 @@ std::wstring ItemText(wchar_t letter) {
 
 DriveList::DriveList(Form& form, int id) : form_(form), id_(id), window_(form.Child(id)) {
     form.Listen(id, *this);
-    Fill();
+    // Asking each drive for its label takes long (network drives, disks that spin up), and only
+    // the drive shown needs it until the list opens.
+    Fill(false);
     // A long current folder does not fit a MAX_PATH buffer: the call says how much it needs.
     std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
     const DWORD written = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data());
@@ -45,7 +48,7 @@ std::wstring DriveList::Drive() const {
 void DriveList::SetDrive(const std::wstring& text) {
     const wchar_t letter = text.empty() ? 0 : static_cast<wchar_t>(std::towupper(text[0]));
     if (letter < L'A' || letter > L'Z') ThrowError(ERROR_INVALID_DRIVE, L"Select drive", text);
-    if (IndexOf(letter) < 0) Fill();  // a drive mapped since the list was filled
+    if (IndexOf(letter) < 0) Fill(false);  // a drive mapped since the list was filled
     if (IndexOf(letter) < 0) ThrowError(ERROR_INVALID_DRIVE, L"Select drive", Root(letter));
     if (GetFileAttributesW(Root(letter).c_str()) == INVALID_FILE_ATTRIBUTES)
         ThrowLastError(L"Select drive", Root(letter));
@@ -64,25 +67,29 @@ std::vector<std::wstring> DriveList::Items() const {
 void DriveList::OnNotify(int code) {
     if (code == CBN_DROPDOWN) {
         // Drives come and go (USB sticks, mapped shares): show the ones there are now.
-        Fill();
+        Fill(true);
         Select(selected_);
     } else if (code == CBN_SELCHANGE) {
+        // Arrow keys change the drive without opening the list.
         const int index = static_cast<int>(SendMessageW(window_, CB_GETCURSEL, 0, 0));
         if (index < 0 || index >= static_cast<int>(letters_.size()) || letters_[index] == selected_) return;
         selected_ = letters_[index];
+        ShowLabel(index);
         form_.Raise(id_, Event::Change);
     }
 }
 
-void DriveList::Fill() {
+void DriveList::Fill(bool withLabels) {
     letters_.clear();
+    labelled_.clear();
     SendMessageW(window_, CB_RESETCONTENT, 0, 0);
     const DWORD drives = GetLogicalDrives();
     for (int i = 0; i < 26; ++i) {
         if (!(drives & (1u << i))) continue;
         const wchar_t letter = static_cast<wchar_t>(L'A' + i);
         letters_.push_back(letter);
-        SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ItemText(letter).c_str()));
+        labelled_.push_back(withLabels);
+        SendMessageW(window_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ItemText(letter, withLabels).c_str()));
     }
 }
 
@@ -94,7 +101,17 @@ int DriveList::IndexOf(wchar_t letter) const {
 
 void DriveList::Select(wchar_t letter) {
     selected_ = letter;
-    SendMessageW(window_, CB_SETCURSEL, IndexOf(letter), 0);
+    const int index = IndexOf(letter);
+    SendMessageW(window_, CB_SETCURSEL, index, 0);
+    if (index >= 0) ShowLabel(index);
+}
+
+void DriveList::ShowLabel(int index) {
+    if (labelled_[index]) return;
+    SendMessageW(window_, CB_DELETESTRING, index, 0);
+    SendMessageW(window_, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(ItemText(letters_[index], true).c_str()));
+    SendMessageW(window_, CB_SETCURSEL, index, 0);
+    labelled_[index] = true;
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// The drive list: every drive the system reports, each with its volume label.
+// The drive list: every drive the system reports, each with its volume label (the one shown at
+// once, the others when the list opens).
 #pragma once
 
 #include <string>
@@ -24,14 +25,17 @@ public:
     void OnNotify(int code) override;
 
 private:
-    void Fill();
+    // Every drive, with its label when withLabels; without, only the drive shown gets one.
+    void Fill(bool withLabels);
     int IndexOf(wchar_t letter) const;
     void Select(wchar_t letter);
+    void ShowLabel(int index);
 
     Form& form_;
     int id_;
     HWND__* window_;
     std::vector<wchar_t> letters_;
+    std::vector<bool> labelled_;  // per item: its text has the label
     wchar_t selected_ = 0;
 };
 

@@ -79,9 +79,9 @@ KindStyle StyleOf(ControlKind kind, unsigned flags) {
         return {PROGRESS_CLASSW, 0, 0};
     case ControlKind::DirList:
     case ControlKind::FileList:
-        // The scroll bar stays, disabled when all items fit: the lists keep their width, and
-        // filling a list never changes its frame, which costs a full repaint of it.
-        return {WC_LISTBOXW, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL,
+        // The scroll bar shows only when the items do not fit: under Wine every fill redraws a
+        // shown one, which costs more than filling a short list.
+        return {WC_LISTBOXW, WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                 WS_EX_CLIENTEDGE};
     }
     return {WC_STATICW, 0, 0};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/file_list.h"
 #include "platform/form.h"
 #include "platform/text.h"
+#include "platform/window_text.h"
 #include "support/temp_folder.h"
 #include "support/user.h"
 
@@ -223,6 +225,64 @@ TEST(DriveList, ChangeFiresWhenCodeOrTheUserPicksAnotherDrive) {
     testing_support::ChooseComboItem(form.Child(kDrives), c);
     EXPECT_EQ(form.drives.Drive(), L"C:");
     EXPECT_EQ(form.events, (Events{{kDrives, Event::Change}}));
+}
+
+// L: is the tests' drive with the volume label "BREVLO L".
+bool TestDriveLabelled() {
+    wchar_t label[MAX_PATH + 1] = L"";
+    return GetVolumeInformationW(L"L:\\", label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) &&
+           std::wstring(label) == L"BREVLO L";
+}
+
+std::wstring ShownDrive(const ListsForm& form) {
+    HWND combo = form.Child(kDrives);
+    return ComboBoxItemText(combo, static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0)));
+}
+
+TEST(DriveList, TheDriveShownCarriesItsLabelHoweverItCameToBeShown) {
+    if (!TestDriveLabelled()) GTEST_SKIP() << "no labelled test drive L: (scripts/test makes it)";
+    const auto indexOfL = [](const ListsForm& form) {
+        const auto items = form.drives.Items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].rfind(L"l:", 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const struct {
+        const char* how;
+        const wchar_t* start;
+        std::function<void(ListsForm&)> show;
+    } kWays[] = {
+        {"the current drive at start", L"L:\\", [](ListsForm&) {}},
+        {"chosen by code", L"C:\\windows", [](ListsForm& form) { form.drives.SetDrive(L"L:"); }},
+        {"chosen from the open list", L"C:\\windows",
+         [&](ListsForm& form) { testing_support::ChooseComboItem(form.Child(kDrives), indexOfL(form)); }},
+        {"reached with the arrow keys, the list closed", L"C:\\windows",
+         [&](ListsForm& form) {
+             SetFocus(form.Child(kDrives));
+             for (int presses = indexOfL(form); presses > 0; --presses) testing_support::PressKey(form, VK_DOWN);
+         }},
+    };
+    for (const auto& way : kWays) {
+        ASSERT_TRUE(SetCurrentDirectoryW(way.start)) << way.how;
+        ListsForm form;
+        way.show(form);
+        EXPECT_EQ(form.drives.Drive(), L"L:") << way.how;
+        EXPECT_EQ(ShownDrive(form), L"l: [BREVLO L]") << way.how;
+    }
+    SetCurrentDirectoryW(L"C:\\windows");
+}
+
+TEST(DriveList, TheOpenListShowsEveryDriveWithItsLabelAndKeepsTheSelection) {
+    if (!TestDriveLabelled()) GTEST_SKIP() << "no labelled test drive L: (scripts/test makes it)";
+    SetCurrentDirectoryW(L"C:\\windows");
+    ListsForm form;
+    HWND combo = form.Child(kDrives);
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_NE(IndexOf(form.drives.Items(), L"l: [BREVLO L]"), -1);
+    EXPECT_EQ(form.drives.Drive(), L"C:");
+    EXPECT_EQ(ShownDrive(form).rfind(L"c:", 0), 0u);
+    EXPECT_TRUE(form.events.empty());
 }
 
 TEST(FileList, ListsMatchingFilesSortedLetterCaseIgnored) {
