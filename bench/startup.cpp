@@ -63,8 +63,9 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     std::vector<double> utilityPeaks, barePeaks;
+    // Start-up times spread more than the others on a shared machine: more turns.
     const bench::Pair times = bench::Alternate(
-        9, [&] { StartOnce(argv[3], L"BrevloBareControls", true); }, [] {},
+        15, [&] { StartOnce(argv[3], L"BrevloBareControls", true); }, [] {},
         [&] { utilityPeaks.push_back(StartOnce(argv[1], platform::kFormClassName, true).peakMegabytes); });
     for (int i = 0; i < 9; ++i) barePeaks.push_back(StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes);
     const bool fast = bench::Report("start-up time", "s", times.utility, times.floor, 1.1);
