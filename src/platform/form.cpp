@@ -37,7 +37,8 @@ void RegisterClasses() {
         form.lpfnWndProc = FormProc;
         form.hInstance = instance;
         form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        form.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+        // No class icon: the system shows its default program icon all the same, and under
+        // Wine a class with one costs 5 ms at every start, spent making its small copy.
         form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         form.lpszClassName = kFormClassName;
         Register(form);

@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "platform/system_library.h"
+
 namespace platform {
 
 ProcessSetup::ProcessSetup() {
@@ -19,9 +21,11 @@ ProcessSetup::~ProcessSetup() = default;
 
 void UseCom() {
     static const struct Com {
-        bool initialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+        decltype(CoUninitialize)* uninitialize = SystemFunction<decltype(CoUninitialize)>(L"ole32.dll", "CoUninitialize");
+        bool initialized = SUCCEEDED(SystemFunction<decltype(CoInitializeEx)>(L"ole32.dll", "CoInitializeEx")(
+            nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
         ~Com() {
-            if (initialized) CoUninitialize();
+            if (initialized) uninitialize();
         }
     } com;
 }
