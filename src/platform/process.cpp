@@ -4,8 +4,6 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "platform/system_library.h"
-
 namespace platform {
 
 ProcessSetup::ProcessSetup() {
@@ -21,11 +19,9 @@ ProcessSetup::~ProcessSetup() = default;
 
 void UseCom() {
     static const struct Com {
-        decltype(CoUninitialize)* uninitialize = SystemFunction<decltype(CoUninitialize)>(L"ole32.dll", "CoUninitialize");
-        bool initialized = SUCCEEDED(SystemFunction<decltype(CoInitializeEx)>(L"ole32.dll", "CoInitializeEx")(
-            nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+        bool initialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
         ~Com() {
-            if (initialized) uninitialize();
+            if (initialized) CoUninitialize();
         }
     } com;
 }

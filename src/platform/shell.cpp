@@ -8,7 +8,6 @@
 #include "platform/failure.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/system_library.h"
 #include "version.h"
 #include "platform/handles.h"
 
@@ -76,10 +75,9 @@ void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, 
     const auto check = [&](HRESULT result) {
         if (FAILED(result)) ThrowResult(result, L"Create shortcut", file);
     };
-    static const auto createInstance = SystemFunction<decltype(CoCreateInstance)>(L"ole32.dll", "CoCreateInstance");
     UseCom();
     IShellLinkW* rawLink = nullptr;
-    check(createInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+    check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                            reinterpret_cast<void**>(&rawLink)));
     ComPtr<IShellLinkW> link(rawLink);
     check(link->SetPath(linkPath.c_str()));
