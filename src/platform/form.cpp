@@ -37,8 +37,7 @@ void RegisterClasses() {
         form.lpfnWndProc = FormProc;
         form.hInstance = instance;
         form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        // No class icon: the system shows its default program icon all the same, and under
-        // Wine a class with one costs 5 ms at every start, spent making its small copy.
+        form.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
         form.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         form.lpszClassName = kFormClassName;
         Register(form);
