@@ -26,7 +26,7 @@ struct Case {
     int list;  // the utility's list that shows these names
 };
 
-const int kRuns = 11;
+const int kRuns = 15;
 
 const Case kCases[] = {
     {"listing 5,000 files", L"files-5000", ID_FILELIST1},
@@ -120,7 +120,10 @@ int wmain(int argc, wchar_t** argv) {
                 SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(ID_DIR1, LBN_DBLCLK),
                              reinterpret_cast<LPARAM>(folders));
                 RedrawWindow(form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-            });
+            },
+            true);
+        passes.erase(passes.begin());  // the untimed first turn's
+        boxes.erase(boxes.begin());
         DestroyWindow(GetParent(bareList));
         if (form.Dir1.Path() != folder) {
             std::fprintf(stderr, "%s: the folder did not open\n", c.name);

@@ -29,9 +29,16 @@ struct Pair {
 };
 
 // Medians of runs timed runs of the floor and of the utility, taken in turn so that a busy spell
-// of a shared machine slows both alike; prepare runs untimed before each utility run.
+// of a shared machine slows both alike; prepare runs untimed before each utility run. With
+// warmUp, one turn goes first untimed: the very first run pays alone for cold caches (and, at
+// start-up, for Wine's desktop process), which no later run of either side pays again.
 inline Pair Alternate(int runs, const std::function<void()>& floor, const std::function<void()>& prepare,
-                      const std::function<void()>& utility) {
+                      const std::function<void()>& utility, bool warmUp = false) {
+    if (warmUp) {
+        floor();
+        prepare();
+        utility();
+    }
     std::vector<double> floors, utilities;
     for (int i = 0; i < runs; ++i) {
         double start = Seconds();

@@ -63,10 +63,11 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     std::vector<double> utilityPeaks, barePeaks;
-    // Start-up times spread more than the others on a shared machine: more turns.
+    // Single start-up times spread by a tenth either way on a shared machine: many turns.
     const bench::Pair times = bench::Alternate(
-        15, [&] { StartOnce(argv[3], L"BrevloBareControls", true); }, [] {},
-        [&] { utilityPeaks.push_back(StartOnce(argv[1], platform::kFormClassName, true).peakMegabytes); });
+        31, [&] { StartOnce(argv[3], L"BrevloBareControls", true); }, [] {},
+        [&] { utilityPeaks.push_back(StartOnce(argv[1], platform::kFormClassName, true).peakMegabytes); }, true);
+    utilityPeaks.erase(utilityPeaks.begin());  // the untimed first turn's
     for (int i = 0; i < 9; ++i) barePeaks.push_back(StartOnce(argv[2], L"BrevloBareWindow", false).peakMegabytes);
     const bool fast = bench::Report("start-up time", "s", times.utility, times.floor, 1.1);
     const bool small = bench::Report("start-up peak memory", "MiB", bench::MedianOf(utilityPeaks),
