@@ -73,8 +73,7 @@ void DriveList::OnNotify(int code) {
         // Arrow keys change the drive without opening the list.
         const int index = static_cast<int>(SendMessageW(window_, CB_GETCURSEL, 0, 0));
         if (index < 0 || index >= static_cast<int>(letters_.size()) || letters_[index] == selected_) return;
-        selected_ = letters_[index];
-        ShowLabel(index);
+        Select(letters_[index]);
         form_.Raise(id_, Event::Change);
     }
 }
@@ -102,15 +101,14 @@ int DriveList::IndexOf(wchar_t letter) const {
 void DriveList::Select(wchar_t letter) {
     selected_ = letter;
     const int index = IndexOf(letter);
-    SendMessageW(window_, CB_SETCURSEL, index, 0);
     if (index >= 0) ShowLabel(index);
+    SendMessageW(window_, CB_SETCURSEL, index, 0);
 }
 
 void DriveList::ShowLabel(int index) {
     if (labelled_[index]) return;
     SendMessageW(window_, CB_DELETESTRING, index, 0);
     SendMessageW(window_, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(ItemText(letters_[index], true).c_str()));
-    SendMessageW(window_, CB_SETCURSEL, index, 0);
     labelled_[index] = true;
 }
 
