@@ -93,6 +93,17 @@ void CheckProcessor(const std::wstring& upgradeFile, const std::wstring& program
                       L"Nothing was changed.");
 }
 
+void CheckBackup(const std::wstring& backup, const std::wstring& program) {
+    const auto machine = ProgramMachine(backup);
+    if (!machine)
+        throw Refusal(L"The backup " + backup +
+                      L" is damaged or incomplete: it is not a whole Windows program. Nothing was changed.");
+    const auto installed = ProgramMachine(program);
+    if (installed && machine != installed)
+        throw Refusal(L"The backup " + backup +
+                      L" is built for another kind of processor than the installed program. Nothing was changed.");
+}
+
 void CheckNotSameFile(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile) {
     FileReader upgrade(upgradeFile), installed(program);
     if (upgrade.Size() != installed.Size()) return;

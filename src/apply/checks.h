@@ -20,6 +20,9 @@ void CheckUpgradeFile(const std::wstring& upgradeFile);
 // The upgrade is built for the installed program's processor. Skipped when the installed program
 // is not a whole program itself: the upgrade may be what repairs it.
 void CheckProcessor(const std::wstring& upgradeFile, const std::wstring& program);
+// A backup about to be put back is a whole Windows program, built for the installed program's
+// processor when that is a whole program itself.
+void CheckBackup(const std::wstring& backup, const std::wstring& program);
 // The installed program is not already the upgrade, byte for byte.
 void CheckNotSameFile(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile);
 

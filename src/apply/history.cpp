@@ -35,12 +35,15 @@ HistoryLine::HistoryLine(std::wstring operation, std::wstring program, std::wstr
     : operation_(std::move(operation)),
       program_(std::move(program)),
       userFolder_(std::move(userFolder)),
-      extraLog_(std::move(extraLog)),
-      before_(HashOrDash(program_)) {}
+      extraLog_(std::move(extraLog)) {}
+
+void HistoryLine::TakeBefore() { before_ = HashOrDash(program_); }
 
 void HistoryLine::Done(const std::string& after) { Write(L"done", L"", after); }
 
 void HistoryLine::Refused(const std::wstring& reason) { Write(L"refused", reason); }
+
+void HistoryLine::Repaired(const std::wstring& result, const std::wstring& reason) { Write(result, reason); }
 
 void HistoryLine::Failed(const platform::Failure& failure) {
     const auto* job = dynamic_cast<const JobFailure*>(&failure);
@@ -50,6 +53,8 @@ void HistoryLine::Failed(const platform::Failure& failure) {
 }
 
 void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, const std::string& after) {
+    // A job that never came to take it changed nothing: the program is as it was.
+    if (before_.empty()) TakeBefore();
     const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + operation_ + L"\t" +
                                               Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
                              "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\r\n";

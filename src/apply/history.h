@@ -8,18 +8,24 @@
 
 namespace apply {
 
-// Begun before a job, with the program's SHA-256 as it was; one of Done, Refused or Failed
-// writes the line. A log that cannot be written never stops the job: Problem says why.
+// Begun before a job; TakeBefore reads the program's SHA-256 once the job holds the program's
+// lock, so that the line tells what the job replaced, also when it waited for another. One of
+// Done, Refused, Failed or Repaired writes the line. A log that cannot be written never stops
+// the job: Problem says why.
 class HistoryLine {
 public:
     // extraLog: a second file that gets the same line (the command line's /log); may be empty.
     HistoryLine(std::wstring operation, std::wstring program, std::wstring userFolder, std::wstring extraLog = {});
+
+    void TakeBefore();
 
     // after: the program's SHA-256 when the job already knows it (an upgrade's copy); else read.
     void Done(const std::string& after = {});
     void Refused(const std::wstring& reason);
     // The step of a job's failure (the first for any other), with the system's words and number.
     void Failed(const platform::Failure& failure);
+    // A repair of a job cut off: result "finished" or "undone".
+    void Repaired(const std::wstring& result, const std::wstring& reason);
 
     // Empty when every log took its line.
     const std::wstring& Problem() const { return problem_; }

@@ -1,80 +1,211 @@
 #include "apply/journal.h"
 
+#include <map>
 #include <utility>
-#include <vector>
 
 #include "apply/sha256.h"
 #include "platform/files.h"
 #include "platform/folder_entries.h"
 #include "platform/paths.h"
-#include "platform/program_lock.h"
 #include "platform/recovery.h"
 #include "platform/text.h"
+#include "state/name_rules.h"
 
 namespace apply {
 namespace {
 
-const char kHeader[] = "brevlo-journal 1\n";
+using Fields = std::map<std::string, std::wstring>;
 
-// The fields in the order they are written.
-std::vector<std::pair<const char*, std::wstring JournalRecord::*>> Fields() {
-    return {{"operation", &JournalRecord::operation}, {"date", &JournalRecord::date},
-            {"time", &JournalRecord::time},           {"folder", &JournalRecord::folder},
-            {"program", &JournalRecord::program},     {"backup", &JournalRecord::backup},
-            {"staged", &JournalRecord::staged},       {"aside", &JournalRecord::aside},
-            {"staged-size", &JournalRecord::stagedSize}, {"staged-sha256", &JournalRecord::stagedSha256}};
+const char kJournalHeader[] = "brevlo-journal 2\n";
+const char kPointerHeader[] = "brevlo-pointer 1\n";
+const wchar_t kJournalPrefix[] = L"~bum-journal-";
+
+// Lines of "key=value" after a header, closed by a line that proves them whole.
+std::string Encode(const char* header, const std::vector<std::pair<const char*, std::wstring>>& fields) {
+    std::string text = header;
+    for (const auto& field : fields) text += std::string(field.first) + "=" + platform::ToUtf8(field.second) + "\n";
+    return text + "check=" + Sha256Of(text) + "\n";
+}
+
+// The fields of a text Encode wrote with the same header and exactly these keys; nothing when
+// it is cut short, changed, or has a key twice, a key of another kind, or one missing.
+std::optional<Fields> Decode(const std::string& text, const std::string& header,
+                             std::initializer_list<const char*> keys) {
+    const size_t check = text.rfind("check=");
+    if (text.compare(0, header.size(), header) != 0 || check == std::string::npos || check < header.size() ||
+        text.substr(check) != "check=" + Sha256Of(text.substr(0, check)) + "\n")
+        return std::nullopt;
+    Fields fields;
+    for (size_t at = header.size(); at < check;) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) return std::nullopt;
+        const std::string key = line.substr(0, equals);
+        bool known = false;
+        for (const char* wanted : keys) known = known || key == wanted;
+        if (!known || fields.count(key)) return std::nullopt;
+        fields[key] = platform::FromUtf8(line.substr(equals + 1));
+    }
+    if (fields.size() != keys.size()) return std::nullopt;
+    return fields;
+}
+
+// Digits and separators in the places of a pattern such as "00.00.00" or "00:00".
+bool Matches(const std::wstring& text, const std::wstring& pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] == L'0' ? !(text[i] >= L'0' && text[i] <= L'9') : text[i] != pattern[i]) return false;
+    return true;
+}
+
+bool IsSha256(const std::wstring& text) {
+    if (text.size() != 64) return false;
+    for (wchar_t c : text)
+        if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'))) return false;
+    return true;
+}
+
+bool IsOperation(const std::wstring& text) { return text == L"upgrade" || text == L"downgrade"; }
+
+// A file of ours a job makes beside the program: a staged copy or a file set aside.
+bool IsJobsOwnFile(const std::wstring& name) { return modUpgrade::IsOwnName(name) && !IsJournalName(name); }
+
+// Whether every name of the record is one of the program's own files in the journal's folder.
+bool NamesOnlyItsOwnFiles(const JournalRecord& r, const std::wstring& journalName) {
+    const auto base = modUpgrade::ProgramName(r.program);
+    if (!modUpgrade::IsPlainName(r.program) || !base || base->empty() || modUpgrade::IsBackupName(r.program) ||
+        !platform::EqualsNoCase(JournalName(r.program), journalName))
+        return false;
+    if (!modUpgrade::IsPlainName(r.backup) || !platform::EqualsNoCase(r.backup, modUpgrade::BackupName(*base)))
+        return false;
+    const bool stagedFits = r.operation == L"upgrade"
+                                ? IsJobsOwnFile(r.staged)
+                                : modUpgrade::IsPlainName(r.staged) && modUpgrade::IsDatedName(*base, r.staged);
+    return stagedFits && (r.aside.empty() || (IsJobsOwnFile(r.aside) && !platform::EqualsNoCase(r.aside, r.staged)));
+}
+
+bool FieldsParse(const JournalRecord& r) {
+    const bool hashed = !r.stagedSize.empty() || !r.stagedSha256.empty();
+    return IsOperation(r.operation) && Matches(r.date, L"00.00.00") && Matches(r.time, L"00:00") &&
+           (!hashed || (r.operation == L"upgrade" && ParseSize(r.stagedSize) && IsSha256(r.stagedSha256)));
+}
+
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
+
+std::wstring PointerFileFor(const std::wstring& pointerFolder, const std::wstring& journalPath) {
+    return platform::Join(pointerFolder, L"pending-" + platform::ShortKey(journalPath) + L".txt");
 }
 
 }  // namespace
 
-Journal::Journal(std::wstring folder) : folder_(std::move(folder)) {}
-
-std::wstring Journal::FileFor(const JournalRecord& record) const {
-    return platform::Join(folder_, L"journal-" + platform::ProgramKey(record.folder + record.program) + L".txt");
+std::wstring JournalName(const std::wstring& programFile) {
+    return kJournalPrefix + platform::ShortKey(programFile) + L".tmp";
 }
 
-std::vector<std::wstring> Journal::Files() const {
+bool IsJournalName(const std::wstring& name) {
+    const std::wstring prefix = kJournalPrefix;
+    return platform::EqualsNoCase(name.substr(0, prefix.size()), prefix);
+}
+
+std::optional<unsigned long long> ParseSize(const std::wstring& text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;  // 19 digits always fit
+    unsigned long long size = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return std::nullopt;
+        size = size * 10 + static_cast<unsigned>(c - L'0');
+    }
+    return size;
+}
+
+Journal::Journal(std::wstring folder, const std::wstring& programFile, std::wstring pointerFolder)
+    : path_(std::move(folder) + JournalName(programFile)), pointerFolder_(std::move(pointerFolder)) {}
+
+void Journal::Write(const JournalRecord& record) const {
+    if (!pointerFolder_.empty()) {
+        const std::wstring pointer = PointerFileFor(pointerFolder_, path_);
+        const std::string text = Encode(kPointerHeader, {{"journal", path_},
+                                                         {"operation", record.operation},
+                                                         {"program", record.program},
+                                                         {"date", record.date},
+                                                         {"time", record.time}});
+        platform::SkippingFailures([&] {
+            platform::MakeFolders(pointerFolder_);
+            platform::WriteFileSafely(pointer, pointer + L".new", text);
+        });
+    }
+    const std::string text = Encode(kJournalHeader, {{"operation", record.operation},
+                                                     {"date", record.date},
+                                                     {"time", record.time},
+                                                     {"program", record.program},
+                                                     {"backup", record.backup},
+                                                     {"staged", record.staged},
+                                                     {"aside", record.aside},
+                                                     {"staged-size", record.stagedSize},
+                                                     {"staged-sha256", record.stagedSha256}});
+    const std::wstring written = path_.substr(0, path_.size() - 4) + L".new.tmp";
+    platform::WriteFileSafely(path_, written, text, true);
+}
+
+void Journal::Remove() const {
+    // Hidden is no obstacle to deleting; read-only would be, and only a hand can have set it.
+    platform::SkippingFailures([&] { platform::DeleteOneFile(path_); });
+    if (!pointerFolder_.empty()) RemovePointer(pointerFolder_, path_);
+}
+
+Found ReadJournal(const std::wstring& path, JournalRecord& record) {
+    const auto text = platform::ReadSmallFile(path);
+    if (!text) return Found::Nothing;
+    const auto fields = Decode(*text, kJournalHeader,
+                               {"operation", "date", "time", "program", "backup", "staged", "aside", "staged-size",
+                                "staged-sha256"});
+    if (!fields) return Found::Damaged;
+    JournalRecord read;
+    read.operation = fields->at("operation");
+    read.date = fields->at("date");
+    read.time = fields->at("time");
+    read.folder = FolderOf(path);
+    read.program = fields->at("program");
+    read.backup = fields->at("backup");
+    read.staged = fields->at("staged");
+    read.aside = fields->at("aside");
+    read.stagedSize = fields->at("staged-size");
+    read.stagedSha256 = fields->at("staged-sha256");
+    if (!FieldsParse(read) || !NamesOnlyItsOwnFiles(read, NameOf(path))) return Found::Damaged;
+    record = read;
+    return Found::Record;
+}
+
+std::vector<std::wstring> PointerFiles(const std::wstring& pointerFolder) {
     std::vector<std::wstring> files;
-    if (folder_.empty() || !platform::IsFolder(folder_)) return files;
-    platform::FolderEntries walk(platform::Join(folder_, L"journal-*.txt"));
-    for (platform::FolderEntry entry; walk.Next(entry);) files.push_back(platform::Join(folder_, entry.name));
+    if (pointerFolder.empty() || !platform::IsFolder(pointerFolder)) return files;
+    platform::FolderEntries walk(platform::Join(pointerFolder, L"pending-*.txt"));
+    for (platform::FolderEntry entry; walk.Next(entry);) files.push_back(platform::Join(pointerFolder, entry.name));
     return files;
 }
 
-void Journal::Write(const JournalRecord& record) const {
-    if (folder_.empty()) return;
-    std::string text = kHeader;
-    for (const auto& field : Fields()) text += std::string(field.first) + "=" + platform::ToUtf8(record.*field.second) + "\n";
-    // The last line proves the lines before it whole.
-    text += "check=" + Sha256Of(text) + "\n";
-    platform::MakeFolders(folder_);
-    platform::WriteFileSafely(FileFor(record), text);
-}
-
-void Journal::Remove(const JournalRecord& record) const {
-    if (folder_.empty()) return;
-    platform::SkippingFailures([&] { platform::DeleteOneFile(FileFor(record)); });
-}
-
-Journal::Found Journal::Read(const std::wstring& file, JournalRecord& record) {
+Found ReadPointer(const std::wstring& file, Pointer& pointer) {
     const auto text = platform::ReadSmallFile(file);
     if (!text) return Found::Nothing;
-    const size_t check = text->rfind("check=");
-    if (text->compare(0, sizeof kHeader - 1, kHeader) != 0 || check == std::string::npos ||
-        text->substr(check) != "check=" + Sha256Of(text->substr(0, check)) + "\n")
+    const auto fields = Decode(*text, kPointerHeader, {"journal", "operation", "program", "date", "time"});
+    if (!fields) return Found::Damaged;
+    Pointer read{file, fields->at("journal"), fields->at("operation"), fields->at("program"), fields->at("date"),
+                 fields->at("time")};
+    // A full path (a drive's or a share's) to a journal of the program it names.
+    const bool full = read.journal.size() > 3 && (read.journal.compare(1, 2, L":\\") == 0 ||
+                                                   read.journal.compare(0, 2, L"\\\\") == 0);
+    if (!full || !platform::EqualsNoCase(NameOf(read.journal), JournalName(read.program)) ||
+        !modUpgrade::IsPlainName(read.program) || !IsOperation(read.operation) || !Matches(read.date, L"00.00.00") ||
+        !Matches(read.time, L"00:00"))
         return Found::Damaged;
-    record = {};
-    size_t at = sizeof kHeader - 1;
-    while (at < check) {
-        const size_t end = text->find('\n', at);
-        const std::string line = text->substr(at, end - at);
-        at = end + 1;
-        const size_t equals = line.find('=');
-        for (const auto& field : Fields())
-            if (line.compare(0, equals, field.first) == 0 && equals == std::string(field.first).size())
-                record.*field.second = platform::FromUtf8(line.substr(equals + 1));
-    }
-    return record.operation == L"upgrade" || record.operation == L"downgrade" ? Found::Record : Found::Damaged;
+    pointer = read;
+    return Found::Record;
+}
+
+void RemovePointer(const std::wstring& pointerFolder, const std::wstring& journalPath) {
+    platform::SkippingFailures([&] { platform::DeleteOneFile(PointerFileFor(pointerFolder, journalPath)); });
 }
 
 }  // namespace apply

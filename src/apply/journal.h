@@ -1,7 +1,14 @@
 // The record an upgrade or a downgrade keeps of what it is about to do, so that a job cut off by
-// a crash or a power cut can be finished or undone at the next start.
+// a crash or a power cut can be finished or undone later (recovery.h).
+//
+// The journal lies in the program's own folder, as a hidden file of ours, so that only those who
+// may change the program may write it. The user's folder of the utility keeps only a pointer to
+// it, so that the next start finds it. Neither is trusted further than it proves: a record that
+// names anything but the program's own files beside it is damaged, and so is a field that does
+// not parse.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +18,7 @@ struct JournalRecord {
     std::wstring operation;  // "upgrade" or "downgrade"
     std::wstring date;       // when it started: "12.16.26"
     std::wstring time;       // and "09:12"
-    std::wstring folder;     // the program folder, ending in "\"
+    std::wstring folder;     // where the journal lies, ending in "\"; never read from the record
     std::wstring program;    // the program's file name
     std::wstring backup;     // the backup's file name
     std::wstring staged;     // upgrade: the staged copy's name; downgrade: the dated copy's name
@@ -20,27 +27,48 @@ struct JournalRecord {
     std::wstring stagedSha256;  // and its SHA-256
 };
 
-// The journal files in a folder (the user's local application data, "Brevlo Upgrade Manager"):
-// one per program, so that jobs of two instances on two programs keep apart.
+// The journal's name for a program: one per program, so that jobs on two programs of one folder
+// keep apart.
+std::wstring JournalName(const std::wstring& programFile);
+// Whether name is a journal's (or one being written).
+bool IsJournalName(const std::wstring& name);
+// A size as the record writes it; nothing when it is not one.
+std::optional<unsigned long long> ParseSize(const std::wstring& text);
+
 class Journal {
 public:
-    // folder empty: no journal is kept.
-    explicit Journal(std::wstring folder);
+    // The journal of programFile in folder (ending in "\"); its pointer goes in pointerFolder
+    // (none when empty).
+    Journal(std::wstring folder, const std::wstring& programFile, std::wstring pointerFolder);
 
-    // Written through: a cut while it is written leaves the previous record, or none.
+    // Written through: a cut while it is written leaves the previous record, or none. The
+    // pointer is written first; one that cannot be written stops nothing, as the journal is
+    // found beside the program all the same.
     void Write(const JournalRecord& record) const;
-    void Remove(const JournalRecord& record) const;
-
-    // Every journal file in the folder, full paths.
-    std::vector<std::wstring> Files() const;
-    enum class Found { Nothing, Damaged, Record };
-    // A damaged record (cut short, changed by hand) is never acted on.
-    static Found Read(const std::wstring& file, JournalRecord& record);
+    // The journal, then its pointer; what cannot be removed stays.
+    void Remove() const;
+    const std::wstring& Path() const { return path_; }
 
 private:
-    std::wstring FileFor(const JournalRecord& record) const;
-
-    std::wstring folder_;
+    std::wstring path_;
+    std::wstring pointerFolder_;
 };
+
+enum class Found { Nothing, Damaged, Record };
+// The journal at path (a full path). Nothing when there is no such file, Damaged when it is cut
+// short, changed, or names anything it may not.
+Found ReadJournal(const std::wstring& path, JournalRecord& record);
+
+// Where a journal lies, as the user's folder of the utility keeps it.
+struct Pointer {
+    std::wstring file;     // the pointer's own path
+    std::wstring journal;  // the journal's full path
+    std::wstring operation, program, date, time;  // for the words when the journal cannot be reached
+};
+// Every pointer in pointerFolder, full paths.
+std::vector<std::wstring> PointerFiles(const std::wstring& pointerFolder);
+Found ReadPointer(const std::wstring& file, Pointer& pointer);
+// The pointer to the journal at journalPath, if any; quietly.
+void RemovePointer(const std::wstring& pointerFolder, const std::wstring& journalPath);
 
 }  // namespace apply

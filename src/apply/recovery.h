@@ -1,5 +1,5 @@
-// What the next start does with a job that was cut off: from its journal and the files on disk,
-// the job is finished or undone, and the user is told which.
+// What becomes of a job that was cut off: from its journal and the files on disk, the job is
+// finished or undone, and the user is told which.
 #pragma once
 
 #include <optional>
@@ -7,10 +7,23 @@
 
 namespace apply {
 
-// Nothing when no journal was left behind. Otherwise what was found and done, in words for the
-// user, a line for each job; each journal is removed, unless its repair failed (failed is then
-// set, and the next start tries again). A damaged journal is reported and removed, never acted
-// on. A job another instance is running now is left alone.
-std::optional<std::wstring> RecoverInterruptedJob(const std::wstring& journalFolder, bool* failed = nullptr);
+// At start: every journal the pointers in userFolder lead to. Nothing when there was nothing to
+// say; otherwise a line for each job. A repaired job's journal and pointer are removed, and the
+// repair leaves its line in the history; a repair that fails keeps them (failed is then set, and
+// the next start tries again). A damaged journal or pointer is reported and removed, never acted
+// on. A journal whose folder cannot be reached now keeps its pointer. A job another instance is
+// running now is left alone.
+std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed = nullptr);
+
+// Before a job on programFile in folder (ending in "\"), with the program's lock held: the
+// journal beside it, if any, is repaired as above; a damaged one is reported and removed, and
+// this job does not go on, since what became of the earlier one is unknown. When there is no
+// journal, files of ours beside the program that no journal names are removed, quietly, where
+// they can be.
+struct Repaired {
+    std::optional<std::wstring> said;  // nothing when there was no journal
+    bool failed = false;               // the job must not go on
+};
+Repaired RepairBeforeJob(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder);
 
 }  // namespace apply

@@ -9,8 +9,9 @@ namespace apply {
 class Refusal : public std::exception {
 public:
     // AlreadyDone: the program is already what the job would make it (a caller may count that as
-    // success); Rule: any other refusal.
-    enum class Kind { Rule, AlreadyDone };
+    // success); NotRepaired: an earlier job on the program was cut off and could not be repaired;
+    // Rule: any other refusal.
+    enum class Kind { Rule, AlreadyDone, NotRepaired };
     explicit Refusal(std::wstring message, Kind kind = Kind::Rule) : message_(std::move(message)), kind_(kind) {}
     const std::wstring& Message() const { return message_; }
     Kind GetKind() const { return kind_; }

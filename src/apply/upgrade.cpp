@@ -6,6 +6,7 @@
 #include "apply/checks.h"
 #include "apply/journal.h"
 #include "apply/name_checks.h"
+#include "apply/recovery.h"
 #include "apply/refusal.h"
 #include "apply/sha256.h"
 #include "platform/clock.h"
@@ -32,10 +33,30 @@ std::wstring AsideName(const std::wstring& folder, const std::wstring& name) {
     return modNoCase::FileExistsIn(folder, name) ? FreeTemporaryName(folder) : std::wstring();
 }
 
-// Another instance's job on the same program must end first: the window does not wait.
-void AcquireOrRefuse(ProgramLock& lock, const std::wstring& program) {
-    if (!lock.Acquire(0))
-        throw Refusal(L"Another upgrade or downgrade of " + program + L" is running. Nothing was changed.");
+void Say(const Request& request, const std::wstring& words) {
+    if (request.told) request.told(words);
+}
+
+// Another instance's job on the same program must end first, waiting as long as the caller
+// wants; then an earlier job on it that was cut off is repaired, or the job goes no further.
+ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile) {
+    const std::wstring program = request.programFolder + programFile;
+    ProgramLock lock(request.programFolder, programFile);
+    if (!lock.Acquire(0)) {
+        if (request.lockWait == 0)
+            throw Refusal(L"Another upgrade or downgrade of " + program + L" is running. Nothing was changed.");
+        const std::wstring seconds = std::to_wstring(request.lockWait / 1000) + L" seconds";
+        Say(request, L"Another upgrade or downgrade of " + program + L" is running; waiting up to " + seconds +
+                         L" for it to end.");
+        if (!lock.Acquire(request.lockWait))
+            throw Refusal(L"Another upgrade or downgrade of " + program + L" did not end within " + seconds +
+                          L". Nothing was changed.");
+    }
+    const Repaired repaired = RepairBeforeJob(request.programFolder, programFile, request.userFolder);
+    if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);
+    if (repaired.said) Say(request, *repaired.said);
+    if (request.ready) request.ready();
+    return lock;
 }
 
 JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
@@ -76,6 +97,15 @@ private:
     std::vector<Entry> steps_;
 };
 
+// A failed job's files back under their names. The journal is kept while the program is not
+// back, so that the next start tries again. Where the program is left, when it could not be put
+// back.
+std::wstring TakeBack(Undo& undo, const Journal& journal) {
+    const std::wstring programLeftAt = undo.Run();
+    if (programLeftAt.empty()) journal.Remove();
+    return programLeftAt;
+}
+
 }  // namespace
 
 std::wstring ProgramFileOf(const std::wstring& baseName) { return baseName + L".exe"; }
@@ -86,8 +116,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     const std::wstring backupName = modUpgrade::BackupName(request.baseName);
     const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
-    ProgramLock lock(program);
-    AcquireOrRefuse(lock, program);
+    const ProgramLock lock = TakeTheProgram(request, programFile);
     CheckNames(folder, programFile, {programFile, backupName});
     // A file the checks cannot read fails at the step that would have used it.
     Step step = Step::UpgradeInPlace;
@@ -107,7 +136,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
 
     // The names are chosen, and written down, before the first change.
     step = Step::UpgradeInPlace;
-    const Journal journal(request.journalFolder);
+    const Journal journal(folder, programFile, request.userFolder);
     JournalRecord record = StartRecord(L"upgrade", folder, programFile, backupName);
     Undo undo;
     try {
@@ -149,13 +178,13 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         step = Step::UpgradeInPlace;
         RenameFile(staged, program);
     } catch (const Failure& failure) {
-        const std::wstring programLeftAt = undo.Run();
-        // Kept while the program is not back: the next start tries again.
-        if (programLeftAt.empty()) journal.Remove(record);
-        throw JobFailure(failure, step, programLeftAt);
+        throw JobFailure(failure, step, TakeBack(undo, journal));
+    } catch (...) {
+        TakeBack(undo, journal);
+        throw;
     }
     if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
-    journal.Remove(record);
+    journal.Remove();
     return Done{programFile, backupName, ToUtf8(record.stagedSha256)};
 }
 
@@ -163,15 +192,19 @@ Done Downgrade(const Request& request) {
     const std::wstring& folder = request.programFolder;
     const std::wstring& programFile = request.clickedName;
     const std::wstring backupName = modUpgrade::BackupName(request.baseName);
-    const std::wstring datedName = request.baseName + TodayMmDdYy() + L".exe";
+    const std::wstring datedName = modUpgrade::DatedName(request.baseName, TodayMmDdYy());
     const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
     const std::wstring dated = folder + datedName;
-    ProgramLock lock(program);
-    AcquireOrRefuse(lock, program);
+    const ProgramLock lock = TakeTheProgram(request, programFile);
     CheckNames(folder, programFile, {programFile, backupName, datedName});
+    try {
+        CheckBackup(backup, program);
+    } catch (const Failure& failure) {
+        throw JobFailure(failure, Step::OldBackup);
+    }
 
-    const Journal journal(request.journalFolder);
+    const Journal journal(folder, programFile, request.userFolder);
     JournalRecord record = StartRecord(L"downgrade", folder, programFile, backupName);
     record.staged = datedName;
     Undo undo;
@@ -190,12 +223,13 @@ Done Downgrade(const Request& request) {
         undo.Add([=] { RenameFile(dated, program); }, dated);
         RenameFile(backup, program);
     } catch (const Failure& failure) {
-        const std::wstring programLeftAt = undo.Run();
-        if (programLeftAt.empty()) journal.Remove(record);
-        throw JobFailure(failure, Step::OldBackup, programLeftAt);
+        throw JobFailure(failure, Step::OldBackup, TakeBack(undo, journal));
+    } catch (...) {
+        TakeBack(undo, journal);
+        throw;
     }
     if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
-    journal.Remove(record);
+    journal.Remove();
     return {programFile, datedName, {}};
 }
 

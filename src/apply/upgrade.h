@@ -1,8 +1,9 @@
 // The two jobs behind "OK": file operations only, no UI, so the window and a command line run the
 // same code. Each keeps a journal while it changes files (journal.h), so that a job cut off is
-// finished or undone at the next start (recovery.h). Names that could hit the wrong file are refused with apply::Refusal before anything
-// changes. A failure throws apply::JobFailure after every file has been put back under its name
-// that could be.
+// finished or undone later (recovery.h). A job holds the program's lock, and first repairs an
+// earlier job on the program that was cut off. Names that could hit the wrong file are refused
+// with apply::Refusal before anything changes. A failure throws apply::JobFailure after every
+// file has been put back under its name that could be.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +42,20 @@ private:
     std::wstring programLeftAt_;
 };
 
+// Words for the user before the job ends: a repair of a job cut off earlier, a wait.
+using Tell = std::function<void(const std::wstring& words)>;
+
 struct Request {
     std::wstring programFolder;  // ending in "\"
     std::wstring baseName;       // the program's name without ".exe"
     std::wstring upgradeFile;    // full path; upgrade only
     std::wstring clickedName;    // the program file the user chose; downgrade only
-    std::wstring journalFolder;  // where the job keeps its journal; empty: it keeps none
+    std::wstring userFolder;     // the user's folder of the utility: pointers and history; empty: none
+    Tell told;                   // may be empty
+    // Called once the job holds the program's lock and has repaired an earlier job cut off,
+    // before it checks anything: the program is now what the job will replace.
+    std::function<void()> ready;
+    unsigned long lockWait = 0;  // how long to wait for another instance's job, in milliseconds
 };
 
 // What a job did, names in the program folder.

@@ -19,13 +19,17 @@ enum ExitCode : int {
     kAlreadyThisUpgrade = 3,  // nothing was changed
     kFailedAtStep = 10,       // + the step; the program is in place under its name
     kNotPutBack = 20,         // failed, and the program could not be put back (the output says where)
-    kRecoveryFailed = 21,     // an interrupted earlier job was found and could not be repaired
+    kRecoveryFailed = 21,     // an interrupted earlier job on the program could not be repaired
+    kInternalError = 30,      // an error that is no known failure; the output names it
 };
 
 using Writer = std::function<void(const std::wstring& line)>;
 
 // args: the words after the program's own name. out takes the result line, error the rest.
 int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& error);
+
+// An error that is no known failure, said through error: the code to end with.
+int InternalError(const std::wstring& what, const Writer& error);
 
 // The usage text, with the exit codes.
 std::wstring Usage();

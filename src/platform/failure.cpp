@@ -43,6 +43,8 @@ std::wstring RunTimeErrorText(const Failure& failure) {
     return text;
 }
 
+std::wstring InternalErrorText(const std::wstring& what) { return L"Internal error: " + what + L"."; }
+
 void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path,
                 const std::wstring& target) {
     throw Failure(number, operation, path, target);

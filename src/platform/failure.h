@@ -32,6 +32,9 @@ std::wstring DescribeError(unsigned long number);
 // The box shown for a failure no recovery caught: its number, description, operation and path.
 std::wstring RunTimeErrorText(const Failure& failure);
 
+// The words for an error that is no known failure, naming it.
+std::wstring InternalErrorText(const std::wstring& what);
+
 // Throw with the calling thread's last error.
 [[noreturn]] void ThrowLastError(const std::wstring& operation, const std::wstring& path = {},
                                  const std::wstring& target = {});

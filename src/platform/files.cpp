@@ -51,6 +51,32 @@ unsigned GetAttributes(const std::wstring& path) {
     return attributes;
 }
 
+FileIdentity IdentityOf(const std::wstring& path) {
+    // No access asked: the identity of a file held open by others, or of a folder, can be read.
+    FileHandle file = OwnFile(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) ThrowLastError(L"Open", path);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) ThrowLastError(L"Identify", path);
+    return {information.dwVolumeSerialNumber,
+            static_cast<unsigned long long>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+}
+
+std::optional<FolderEntry> Lookup(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/:");
+    const std::wstring name = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    if (name.empty() || name.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+        ThrowError(error, L"Look up", path);
+    }
+    FindClose(find);
+    return FolderEntry{found.cFileName, found.dwFileAttributes};
+}
+
 void ResetAttributes(const std::wstring& path) {
     if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) ThrowLastError(L"Reset attributes", path);
 }
@@ -122,11 +148,13 @@ void CreateNewFile(const std::wstring& path) {
         ThrowLastError(L"Create", path);
 }
 
-void WriteFileSafely(const std::wstring& path, const std::string& content) {
-    const std::wstring written = path + L".new";
+void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,
+                     bool hidden) {
     {
+        // A hidden file is only replaced by one that is hidden too.
+        SetFileAttributesW(written.c_str(), FILE_ATTRIBUTE_NORMAL);
         FileHandle file = OwnFile(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+                                              hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) ThrowLastError(L"Write", written);
         DWORD done = 0;
         if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &done, nullptr) ||
@@ -139,8 +167,10 @@ void WriteFileSafely(const std::wstring& path, const std::string& content) {
 }
 
 std::optional<std::string> ReadSmallFile(const std::wstring& path) {
-    FileHandle file =
-        OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    // Shared for writing and deleting: a job that replaces its journal meanwhile must not fail.
+    FileHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/folder_entries.h"
+
 namespace platform {
 
 // Attribute bits as the listing masks and the attribute reads use them.
@@ -40,6 +42,19 @@ private:
 };
 
 unsigned GetAttributes(const std::wstring& path);
+
+// What the system knows a file or folder by, whatever path leads to it: its volume's serial
+// number and its index on that volume.
+struct FileIdentity {
+    unsigned long volume = 0;
+    unsigned long long index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+};
+FileIdentity IdentityOf(const std::wstring& path);
+
+// The entry at path, its name spelled as the folder spells it (never an 8.3 short name);
+// nothing when there is no such entry. A name with a wildcard names no entry.
+std::optional<FolderEntry> Lookup(const std::wstring& path);
 // Clears read-only, hidden, system and archive.
 void ResetAttributes(const std::wstring& path);
 // Fails when the source is missing or the target exists.
@@ -71,9 +86,11 @@ std::wstring FreeTemporaryName(const std::wstring& folder);
 void CreateNewFile(const std::wstring& path);
 
 // Replaces path with content so that a cut at any moment leaves the old file or the new one:
-// written beside it, flushed, then renamed over it.
-void WriteFileSafely(const std::wstring& path, const std::string& content);
-// The whole content of a small file; nothing when there is no such file (or folder).
+// written to written (beside it), flushed, then renamed over it. hidden: both are hidden files.
+void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,
+                     bool hidden = false);
+// The whole content of a small file; nothing when there is no such file (or folder). Read while
+// others may replace or remove it.
 std::optional<std::string> ReadSmallFile(const std::wstring& path);
 // Appends one line to a file, made when missing, in one write: lines of two writers never mix.
 void AppendLine(const std::wstring& path, const std::string& line);

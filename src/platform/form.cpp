@@ -274,9 +274,10 @@ void Form::RunEvent(const std::function<void()>& body) noexcept {
         } catch (const Failure& failure) {
             impl_->ReportUnhandled(RunTimeErrorText(failure));
         } catch (const std::exception& error) {
-            impl_->ReportUnhandled(L"Run-time error:\r\n" + FromUtf8(error.what()));
+            // No known failure: this action ends here, and the window stays for the next one.
+            ShowMessage(InternalErrorText(FromUtf8(error.what())));
         } catch (...) {
-            impl_->ReportUnhandled(L"Run-time error:\r\nAn unknown error.");
+            ShowMessage(InternalErrorText(L"an unknown error"));
         }
     } catch (...) {
         // Not even the error box could be shown (no memory left): the program ends all the same.

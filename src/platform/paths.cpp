@@ -30,6 +30,14 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::wstring RootOf(const std::wstring& path) {
+    if (path.compare(0, 2, L"\\\\") != 0) return path.substr(0, 3);
+    // \\server\share\: the fourth "\" ends it.
+    size_t at = 1;
+    for (int i = 0; i < 2 && at != std::wstring::npos; ++i) at = path.find(L'\\', at + 1);
+    return at == std::wstring::npos ? WithTrailingSlash(path) : path.substr(0, at + 1);
+}
+
 bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void RequireFolder(const std::wstring& path, const std::wstring& operation) {

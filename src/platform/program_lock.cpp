@@ -5,8 +5,9 @@
 #include <cwchar>
 
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/handles.h"
-#include "platform/paths.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -15,28 +16,30 @@ struct ProgramLock::State {
     bool held = false;
 };
 
-std::wstring ProgramKey(const std::wstring& program) {
-    std::wstring path = FullPath(program);
-    CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    unsigned long long hash = 14695981039346656037ull;  // FNV-1a: the key only has to be the same
-    for (wchar_t c : path) hash = (hash ^ static_cast<unsigned>(c)) * 1099511628211ull;
-    wchar_t key[32];
-    std::swprintf(key, 32, L"%016llx", hash);
-    return key;
-}
-
-ProgramLock::ProgramLock(const std::wstring& program) : state_(std::make_unique<State>()) {
-    // A named mutex: released by the system when its holder dies, which a lock file is not.
-    const std::wstring name = L"Local\\BrevloUpgradeManager-" + ProgramKey(program);
-    state_->mutex.reset(CreateMutexW(nullptr, FALSE, name.c_str()));
-    if (!state_->mutex) ThrowLastError(L"Create lock", name);
+ProgramLock::ProgramLock(const std::wstring& folder, const std::wstring& programFile)
+    : state_(std::make_unique<State>()) {
+    const FileIdentity id = IdentityOf(folder);
+    wchar_t identity[64];
+    std::swprintf(identity, 64, L"%08lx-%016llx-", id.volume, id.index);
+    const std::wstring name = L"BrevloUpgradeManager-" + std::wstring(identity) + ShortKey(programFile);
+    // A named mutex: released by the system when its holder dies, which a lock file is not. In
+    // the global namespace, where the process may make one, so that a service's job or another
+    // signed-in user's meets it too.
+    for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+        state_->mutex.reset(CreateMutexW(nullptr, FALSE, (space + name).c_str()));
+        if (state_->mutex) return;
+    }
+    ThrowLastError(L"Create lock", name);
 }
 
 ProgramLock::~ProgramLock() {
-    if (state_->held) ReleaseMutex(state_->mutex.get());
+    if (state_ && state_->held) ReleaseMutex(state_->mutex.get());
 }
 
+ProgramLock::ProgramLock(ProgramLock&&) noexcept = default;
+
 bool ProgramLock::Acquire(unsigned long milliseconds) {
+    if (state_->held) return true;
     const DWORD waited = WaitForSingleObject(state_->mutex.get(), milliseconds);
     // Abandoned: the other instance died mid-job; the lock is ours, and its journal tells the rest.
     state_->held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;

@@ -7,18 +7,18 @@
 
 namespace platform {
 
-// A short key for a program's full path, the same for the same file in any letter case.
-std::wstring ProgramKey(const std::wstring& program);
-
 class ProgramLock {
 public:
-    // program: the program's full path; the same program in any letter case is one lock.
-    explicit ProgramLock(const std::wstring& program);
+    // One lock per program file, whatever path leads to its folder (another drive letter, a
+    // share, another letter case): named from the folder's identity and the program's name in
+    // any letter case. Fails when the folder cannot be opened.
+    ProgramLock(const std::wstring& folder, const std::wstring& programFile);
     ~ProgramLock();
-    ProgramLock(const ProgramLock&) = delete;
-    ProgramLock& operator=(const ProgramLock&) = delete;
+    ProgramLock(ProgramLock&&) noexcept;
+    ProgramLock& operator=(ProgramLock&&) = delete;
 
-    // Waits up to milliseconds for another instance's job to end; false when it did not.
+    // Waits up to milliseconds for another instance's job to end; false when it did not. The
+    // thread that holds the lock may take it again.
     bool Acquire(unsigned long milliseconds);
 
 private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <numeric>
 
 namespace platform {
@@ -87,6 +88,14 @@ void SortForDisplay(std::vector<std::wstring>& names) {
     sorted.reserve(names.size());
     for (size_t i : order) sorted.push_back(std::move(names[i]));
     names = std::move(sorted);
+}
+
+std::wstring ShortKey(const std::wstring& text) {
+    unsigned long long hash = 14695981039346656037ull;  // FNV-1a: the key only has to be the same
+    for (wchar_t c : text) hash = (hash ^ static_cast<unsigned>(Fold(c))) * 1099511628211ull;
+    wchar_t key[32];
+    std::swprintf(key, 32, L"%016llx", hash);
+    return key;
 }
 
 std::string ToUtf8(const std::wstring& text) {

@@ -16,6 +16,9 @@ bool MatchesPattern(const std::wstring& name, const std::wstring& pattern);
 // Sorts names for a list shown to the user: by the user's locale, letter case ignored.
 void SortForDisplay(std::vector<std::wstring>& names);
 
+// A short key for a text, the same in any letter case: names of locks and of our own files.
+std::wstring ShortKey(const std::wstring& text);
+
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& text);
 

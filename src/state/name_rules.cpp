@@ -1,6 +1,7 @@
 #include "state/name_rules.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/text.h"
 
@@ -11,6 +12,10 @@ std::optional<std::wstring> Before(const std::wstring& name, const std::wstring&
     const size_t at = platform::FindNoCase(name, marker);
     if (at == std::wstring::npos) return std::nullopt;
     return name.substr(0, at);
+}
+
+bool EndsWithNoCase(const std::wstring& name, const std::wstring& end) {
+    return name.size() >= end.size() && platform::EqualsNoCase(name.substr(name.size() - end.size()), end);
 }
 
 }  // namespace
@@ -25,11 +30,40 @@ std::optional<std::wstring> UpgradeBaseName(const std::wstring& upgradeFile) {
     return baseName;
 }
 
-std::optional<std::wstring> ProgramName(const std::wstring& programFile) { return Before(programFile, L".exe"); }
+std::optional<std::wstring> ProgramName(const std::wstring& programFile) {
+    if (!EndsWithNoCase(programFile, L".exe")) return std::nullopt;
+    return Before(programFile, L".exe");
+}
 
-bool IsBackupName(const std::wstring& fileName) { return platform::FindNoCase(fileName, L"_old") != std::wstring::npos; }
+bool IsBackupName(const std::wstring& fileName) { return EndsWithNoCase(fileName, L"_old.exe"); }
 
 std::wstring BackupName(const std::wstring& baseName) { return baseName + L"_old.exe"; }
+
+std::wstring DatedName(const std::wstring& baseName, const std::wstring& mmddyy) { return baseName + mmddyy + L".exe"; }
+
+bool IsDatedName(const std::wstring& baseName, const std::wstring& name) {
+    const std::wstring pattern = L"00.00.00.exe";
+    if (name.size() != baseName.size() + pattern.size() || !platform::EqualsNoCase(name.substr(0, baseName.size()), baseName) ||
+        !EndsWithNoCase(name, L".exe"))
+        return false;
+    for (size_t i = 0; i < 8; ++i) {
+        const wchar_t c = name[baseName.size() + i];
+        if (pattern[i] == L'0' ? !(c >= L'0' && c <= L'9') : c != L'.') return false;
+    }
+    return true;
+}
+
+bool IsOwnName(const std::wstring& name) {
+    return name.size() > 8 && platform::EqualsNoCase(name.substr(0, 4), L"~bum") && EndsWithNoCase(name, L".tmp") &&
+           IsPlainName(name);
+}
+
+bool IsPlainName(const std::wstring& name) {
+    if (name.empty() || name.size() > 255 || name == L"." || name == L"..") return false;
+    for (wchar_t c : name)
+        if (c < 32 || std::wcschr(L"\\/:*?\"<>|", c)) return false;
+    return true;
+}
 
 std::wstring DefaultProgramFolder(const std::wstring& baseName) { return L"C:\\Program Files\\" + baseName + L"\\"; }
 

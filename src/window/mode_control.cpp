@@ -85,8 +85,14 @@ void frmUpgrade::cmdOpenOK_Click() {
 }
 
 void frmUpgrade::RunJob(apply::HistoryLine& history) {
-    const apply::Request request{state.strProgramFolder, state.strBaseName,
-                                 state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFile, UserDataFolder()};
+    apply::Request request;
+    request.programFolder = state.strProgramFolder;
+    request.baseName = state.strBaseName;
+    request.upgradeFile = state.strUpgradeFolder + state.strUpgradeFile;
+    request.clickedName = state.strProgramFile;
+    request.userFolder = UserDataFolder();
+    request.told = [](const std::wstring& words) { ShowMessage(words); };
+    request.ready = [&] { history.TakeBefore(); };
     if (state.intDowngradeMode != 0) {
         apply::Downgrade(request);
         history.Done();

@@ -1,12 +1,10 @@
-#include "apply/checks.h"
 #include "apply/refusal.h"
+#include "apply/selection.h"
 #include "platform/failure.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
-#include "probes/modNoCase.h"
 #include "state/name_rules.h"
 #include "window/frmUpgrade.h"
-#include "window/texts.h"
 
 using namespace platform;
 using namespace modUpgrade;
@@ -27,26 +25,22 @@ void frmUpgrade::SelectForUpgrade() {
     const std::wstring& selected = state.strSelectedName;
     lbl[state.intStep].SetCaption(L"Upgrade File = " + selected);
     if (state.intStep == 0) {
-        const auto baseName = UpgradeBaseName(selected);
-        if (!baseName) return Refuse(texts::kWrongUpgradeFile);
-        if (!Accepts([&] { apply::CheckUpgradeFile(state.strCurrentFolder + selected); })) return;
-        state.strBaseName = *baseName;
+        apply::UpgradeFileChoice upgrade;
+        if (!Accepts([&] { upgrade = apply::ChooseUpgradeFile(state.strCurrentFolder, selected); })) return;
+        state.strBaseName = upgrade.baseName;
         state.strUpgradeFolder = state.strCurrentFolder;
-        state.strUpgradeFile = selected;
+        state.strUpgradeFile = upgrade.file;
         return ShowPanel();
     }
     // Always the folder the program file was clicked in, so "OK" changes the file the user chose.
     state.strProgramFolder = state.strCurrentFolder;
-    const auto programName = ProgramName(selected);
-    if (!programName) return Refuse(texts::kWrongProgramFile);
-    if (!EqualsNoCase(*programName, state.strBaseName))
-        return Refuse(texts::NotThisProgram(*programName, state.strBaseName));
+    apply::ProgramChoice program;
     if (!Accepts([&] {
-            apply::CheckProcessor(state.strUpgradeFolder + state.strUpgradeFile, state.strProgramFolder + selected);
+            program = apply::ChooseProgramToUpgrade(state.strUpgradeFolder + state.strUpgradeFile, state.strBaseName,
+                                                    state.strProgramFolder, selected);
         }))
         return;
-    // The program keeps its own spelling: in a case-sensitive folder it is the only one that names it.
-    state.strBaseName = *programName;
+    state.strBaseName = program.baseName;
     ShowPanel();
 }
 
@@ -54,19 +48,16 @@ void frmUpgrade::SelectForDowngrade() {
     lbl[state.intStep].SetCaption(L"Downgrade File = " + state.strSelectedName);
     state.strProgramFolder = state.strCurrentFolder;
     state.strProgramFile = state.strSelectedName;
-    const auto programName = ProgramName(state.strProgramFile);
-    if (!programName) return Refuse(texts::kWrongProgramFile);
-    state.strBaseName = *programName;
-    state.strBackupName = BackupName(state.strBaseName);
-    if (IsBackupName(state.strSelectedName)) return Refuse(texts::kWrongProgramFile);
-    bool backupExists = false;
-    try {
-        backupExists = modNoCase::FileExistsIn(state.strProgramFolder, state.strBackupName);
-    } catch (const Failure& failure) {
-        // The folder or its drive went away after it was listed.
-        return Refuse(failure.Description());
+    if (const auto programName = ProgramName(state.strProgramFile)) {
+        state.strBaseName = *programName;
+        state.strBackupName = BackupName(state.strBaseName);
     }
-    if (!backupExists) return Refuse(texts::kNoBackup);
+    apply::ProgramChoice program;
+    if (!Accepts([&] { program = apply::ChooseProgramToDowngrade(state.strProgramFolder, state.strSelectedName); }))
+        return;
+    state.strProgramFile = program.programFile;
+    state.strBaseName = program.baseName;
+    state.strBackupName = BackupName(state.strBaseName);
     ShowPanel();
 }
 

@@ -16,7 +16,7 @@ void frmUpgrade::Form_Load() {
                        L"been shut down before you continue with the upgrade/downgrade process."}));
     // A job cut off by a crash or a power cut is finished or undone before anything else.
     WithRecovery([&] {
-        if (const auto recovered = apply::RecoverInterruptedJob(UserDataFolder())) ShowMessage(*recovered);
+        if (const auto recovered = apply::RecoverInterruptedJobs(UserDataFolder())) ShowMessage(*recovered);
     },
                  [&](const Failure& failure) { ShowMessage(RunTimeErrorText(failure)); });
     lblHelp.SetCaption(texts::kHelpUpgradeStep1);

@@ -1,4 +1,5 @@
-// Texts the window shows in more than one place, and texts kept as they are on purpose.
+// Texts the window shows in more than one place, and texts kept as they are on purpose. The
+// refusals of a selection are the selection's own (apply/selection.h).
 #pragma once
 
 #include <string>
@@ -10,15 +11,6 @@ inline constexpr wchar_t kHelpUpgradeStep1[] =
 inline constexpr wchar_t kHelpUpgradeStep2[] =
     L"Upgrading - Step 2: Browse to and Select the Program File, then click OK.";
 inline constexpr wchar_t kHelpDowngrade[] = L"Downgrading - Step 1: Browse to and select the Program File, then click OK";
-
-inline constexpr wchar_t kWrongUpgradeFile[] = L"You've selected the wrong file. Please choose the Upgrade File.";
-inline constexpr wchar_t kWrongProgramFile[] = L"You've selected the wrong file. Please choose the Program File.";
-inline constexpr wchar_t kNoBackup[] = L"Backup copy of the program does not exist. Downgrade not possible.";
-// A program file whose name is not the upgrade's base name.
-inline std::wstring NotThisProgram(const std::wstring& programName, const std::wstring& baseName) {
-    return L"You cannot upgrade with selected file. Please select\r\nanother file and try again. " + programName +
-           L".exe" + L" <> " + baseName + L".exe";
-}
 
 // Kept on purpose though they look wrong: each is the product's established wording, which users
 // and their documents know.

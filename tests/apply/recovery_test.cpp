@@ -16,8 +16,10 @@
 #include "platform/handles.h"
 #include "platform/program_lock.h"
 #include "platform/text.h"
+#include "support/journals.h"
 #include "support/temp_folder.h"
 
+using testing_support::JournalLeft;
 using testing_support::ListNames;
 using testing_support::ReadContent;
 using testing_support::TempFolder;
@@ -45,11 +47,14 @@ struct Cut {
 
 class RecoveryTest : public testing::Test {
 protected:
-    // Lays out the files and the journal as the job had them when it was cut, and runs the start.
+    // Lays out the files and the journal as the job had them when it was cut, and runs the
+    // start (or, viaJob, the repair the next job on the program runs first, with no pointer).
     std::wstring Run(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
-                     const std::string& stagedContent) {
+                     const std::string& stagedContent, bool viaJob = false) {
         LayOut(program, operation, staged, cut, stagedContent);
-        return apply::RecoverInterruptedJob(journal.Path()).value_or(L"<nothing>");
+        if (!viaJob) return apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
+        for (const std::wstring& pointer : apply::PointerFiles(user.Path())) DeleteFileW(pointer.c_str());
+        return apply::RepairBeforeJob(program.Path(), L"Tool X.exe", user.Path()).said.value_or(L"<nothing>");
     }
     void LayOut(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
                 const std::string& stagedContent) {
@@ -60,25 +65,37 @@ protected:
             record.stagedSize = std::to_wstring(stagedContent.size());
             record.stagedSha256 = platform::FromUtf8(apply::Sha256Of(stagedContent));
         }
-        apply::Journal(journal.Path()).Write(record);
+        testing_support::WriteJournal(record, user.Path());
     }
-    bool JournalLeft() { return !apply::Journal(journal.Path()).Files().empty(); }
-    // Runs each cut in a program folder of its own and checks the message, the files and that
-    // the journal is gone.
+    bool Left(const TempFolder& program) { return JournalLeft(program.Path(), L"Tool X.exe", user.Path()); }
+    // Runs each cut in a program folder of its own, from the start and from the next job, and
+    // checks the message, the files, that the journal and its pointer are gone, and the repair's
+    // line in the history.
     void Check(const wchar_t* operation, const wchar_t* job, const std::wstring& staged, const Cut* cuts, size_t count,
                const std::string& stagedContent) {
-        for (size_t i = 0; i < count; ++i) {
-            const Cut& cut = cuts[i];
-            TempFolder program;
-            const std::wstring message = Run(program, operation, staged, cut, stagedContent);
-            EXPECT_EQ(message, job + program.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. " + cut.outcome)
-                << cut.where;
-            EXPECT_EQ(Contents(program), cut.after) << cut.where;
-            EXPECT_FALSE(JournalLeft()) << cut.where;
+        for (const bool viaJob : {false, true}) {
+            for (size_t i = 0; i < count; ++i) {
+                const Cut& cut = cuts[i];
+                const std::string where = std::string(cut.where) + (viaJob ? ", at the next job" : ", at start");
+                TempFolder program;
+                const std::wstring message = Run(program, operation, staged, cut, stagedContent, viaJob);
+                EXPECT_EQ(message,
+                          job + program.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. " + cut.outcome)
+                    << where;
+                EXPECT_EQ(Contents(program), cut.after) << where;
+                EXPECT_FALSE(Left(program)) << where;
+                const std::string line = "\trepair\t" + platform::ToUtf8(program / L"Tool X.exe") + "\t";
+                const std::string history = ReadContent(user / L"history.log");
+                const bool repaired = cut.outcome.rfind(L"It has been ", 0) == 0;
+                const std::string result = cut.outcome.rfind(L"It has been finished", 0) == 0 ? "finished" : "undone";
+                EXPECT_EQ(history.find(line + result + "\t" + platform::ToUtf8(cut.outcome) + "\t") != std::string::npos,
+                          repaired)
+                    << where << ": " << history;
+            }
         }
     }
 
-    TempFolder journal;
+    TempFolder user;
 };
 
 }  // namespace
@@ -141,7 +158,7 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
         {"cut short", [](std::string text) { return text.substr(0, text.size() / 2); }},
         {"changed by hand",
          [](std::string text) {
-             text.replace(text.find("Tool X.exe"), 10, "Other.exe ");
+             text.replace(text.find("Tool X_old.exe"), 14, "Other_old.exe ");
              return text;
          }},
         {"empty", [](std::string) { return std::string(); }},
@@ -150,17 +167,109 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
         TempFolder program;
         const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
         LayOut(program, L"upgrade", kStaged, cut, "version 2");
-        const auto files = apply::Journal(journal.Path()).Files();
-        ASSERT_EQ(files.size(), 1u);
-        testing_support::WriteContent(files[0], c.damage(ReadContent(files[0])));
-        EXPECT_EQ(apply::RecoverInterruptedJob(journal.Path()),
+        const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
+        testing_support::WriteContent(journal, c.damage(ReadContent(journal)));
+        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
                   L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was "
                   L"done with it: " +
-                      files[0])
+                      journal)
             << c.what;
         EXPECT_EQ(Contents(program), cut.before) << c.what;
-        EXPECT_FALSE(JournalLeft()) << c.what;
+        EXPECT_FALSE(Left(program)) << c.what;
     }
+}
+
+// Whoever may write the user's own folders may write a pointer there, and a journal in any
+// folder of theirs, each with a check line anyone can compute. The repair still acts on nothing
+// but the files of the program the journal lies beside.
+TEST_F(RecoveryTest, AForgedJournalIsReportedAndRemovedWithEveryOtherFileUntouched) {
+    wchar_t windows[MAX_PATH];
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring system = std::wstring(windows) + L"\\";
+    const std::string regedit = ReadContent(system + L"regedit.exe");
+    ASSERT_NE(regedit, "<missing>");
+    TempFolder parent;
+    const TempFolder program(parent / L"Tool");
+    const std::string rest = "staged=" + platform::ToUtf8(kStaged) + "\naside=\nstaged-size=9\nstaged-sha256=" +
+                             apply::Sha256Of("version 2") + "\n";
+    struct Case {
+        const char* what;
+        std::wstring program;  // the name the journal's file is named for
+        std::string lines;
+    } cases[] = {
+        {"a folder of the system", L"regedit.exe",
+         "operation=upgrade\ndate=01.23.10\ntime=09:12\nfolder=" + platform::ToUtf8(system) +
+             "\nprogram=regedit.exe\nbackup=regedit_old.exe\n" + rest},
+        {"a name with ..", L"Tool X.exe",
+         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=..\\Victim.exe\nbackup=..\\Victim_old.exe\n" + rest},
+        {"a drive in a name", L"Tool X.exe",
+         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=C:Victim.exe\n"
+         "aside=\nstaged-size=\nstaged-sha256=\n"},
+        {"a separator in a name", L"Tool X.exe",
+         "operation=downgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
+         "staged=Tool X01.23.10.exe\naside=sub\\Victim.exe\nstaged-size=\nstaged-sha256=\n"},
+        {"a name that is not the program's own", L"Tool X.exe",
+         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Victim.exe\n" + rest},
+        {"a program that is not the journal's", L"Tool X.exe",
+         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Victim.exe\nbackup=Victim_old.exe\n" + rest},
+        {"a size that does not parse", L"Tool X.exe",
+         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=" +
+             platform::ToUtf8(kStaged) + "\naside=\nstaged-size=9 bytes\nstaged-sha256=" + apply::Sha256Of("version 2") +
+             "\n"},
+        {"a size too large for any file", L"Tool X.exe",
+         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=" +
+             platform::ToUtf8(kStaged) + "\naside=\nstaged-size=99999999999999999999999\nstaged-sha256=" +
+             apply::Sha256Of("version 2") + "\n"},
+    };
+    for (const Case& c : cases) {
+        // The program became its backup, the upgrade is staged: a repair would rename and delete.
+        program.Write(L"Tool X_old.exe", "version 1");
+        program.Write(kStaged, "version 2");
+        program.Write(L"sub\\Victim.exe", "victim");
+        parent.Write(L"Victim.exe", "victim");
+        parent.Write(L"Victim_old.exe", "victim's backup");
+        program.Write(L"Victim.exe", "victim");
+        const Files programBefore = Contents(program), parentBefore = Contents(parent);
+        // Its pointer, as a job writes one, then the journal forged.
+        testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), c.program, L"", L"", L"",
+                                       L"", L""},
+                                      user.Path());
+        const std::wstring journal = program / apply::JournalName(c.program);
+        testing_support::WriteContent(journal, testing_support::ForgedJournal(c.lines));
+        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
+                  L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was "
+                  L"done with it: " +
+                      journal)
+            << c.what;
+        EXPECT_FALSE(testing_support::Exists(journal)) << c.what;
+        EXPECT_TRUE(apply::PointerFiles(user.Path()).empty()) << c.what;
+        EXPECT_EQ(Contents(program), programBefore) << c.what;
+        EXPECT_EQ(Contents(parent), parentBefore) << c.what;
+        EXPECT_EQ(ReadContent(system + L"regedit.exe"), regedit) << c.what;
+        EXPECT_FALSE(testing_support::Exists(system + L"regedit_old.exe")) << c.what;
+    }
+}
+
+// A pointer says only where to look: one that leads to anything but a journal of ours is damaged.
+TEST_F(RecoveryTest, APointerToAnythingButAJournalIsRemovedAndNothingIsRead) {
+    TempFolder program;
+    program.Write(L"Tool X.exe", "version 1");
+    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"", L"", L"",
+                                   L"", L""},
+                                  user.Path());
+    const auto pointers = apply::PointerFiles(user.Path());
+    ASSERT_EQ(pointers.size(), 1u);
+    // The program itself named as the journal to read.
+    testing_support::WriteContent(
+        pointers[0], testing_support::Forged("brevlo-pointer 1", "journal=" + platform::ToUtf8(program / L"Tool X.exe") +
+                                                                    "\noperation=upgrade\nprogram=Tool X.exe\n"
+                                                                    "date=01.23.10\ntime=09:12\n"));
+    EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
+              L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done "
+              L"with it: " +
+                  pointers[0]);
+    EXPECT_TRUE(apply::PointerFiles(user.Path()).empty());
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "version 1");
 }
 
 TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
@@ -173,55 +282,64 @@ TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
         platform::FileHandle held = platform::OwnFile(
             CreateFileW(staged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        const std::wstring message = Run(program, L"upgrade", kStaged, cut, "version 2");
-        EXPECT_EQ(message, L"An upgrade of " + program.Path() +
-                               L"Tool X.exe was interrupted on 01.23.10 at 09:12. It could not be repaired: " +
-                               platform::DescribeError(ERROR_SHARING_VIOLATION) +
-                               L" It will be tried again at the next start.");
-        EXPECT_TRUE(JournalLeft());
+        bool failed = false;
+        LayOut(program, L"upgrade", kStaged, cut, "version 2");
+        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path(), &failed),
+                  L"An upgrade of " + program.Path() +
+                      L"Tool X.exe was interrupted on 01.23.10 at 09:12. It could not be repaired: " +
+                      platform::DescribeError(ERROR_SHARING_VIOLATION) + L" It will be tried again at the next start.");
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(Left(program));
     }
-    EXPECT_EQ(apply::RecoverInterruptedJob(journal.Path()),
+    EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
               L"An upgrade of " + program.Path() +
                   L"Tool X.exe was interrupted on 01.23.10 at 09:12. It has been finished: Tool X.exe is the new "
                   L"version, and Tool X_old.exe the previous one.");
     EXPECT_EQ(Contents(program), (Files{{L"Tool X.exe", "version 2"}, {L"Tool X_old.exe", "version 1"}}));
-    EXPECT_FALSE(JournalLeft());
+    EXPECT_FALSE(Left(program));
 }
 
-// Two instances: the journal of a job the other one is running now is no interrupted job.
+// Two instances: the journal of a job the other one is running now is no interrupted job, and
+// the other one may reach the program by another path.
 TEST_F(RecoveryTest, AJobAnotherInstanceIsRunningIsLeftAlone) {
     TempFolder program;
     const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
     LayOut(program, L"upgrade", kStaged, cut, "version 2");
     std::promise<void> held, done;
     std::thread other([&] {
-        platform::ProgramLock lock(program / L"Tool X.exe");
+        platform::ProgramLock lock(testing_support::OtherSpelling(program.Path()), L"TOOL X.EXE");
         ASSERT_TRUE(lock.Acquire(0));
         held.set_value();
         done.get_future().wait();
     });
     held.get_future().wait();
-    EXPECT_EQ(apply::RecoverInterruptedJob(journal.Path()), std::nullopt);
-    EXPECT_EQ(Contents(program), cut.before);
-    EXPECT_TRUE(JournalLeft());
+    const Files before = Contents(program);
+    EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()), std::nullopt);
+    EXPECT_EQ(Contents(program), before);
+    EXPECT_TRUE(Left(program));
     done.set_value();
     other.join();
 }
 
-// A job that ends, well or rolled back, leaves no journal behind, and the next start has nothing
-// to say.
+// A job that ends, well or rolled back, leaves no journal or pointer behind, and the next start
+// has nothing to say.
 TEST_F(RecoveryTest, AJobThatEndsLeavesNoJournal) {
     for (const bool upgradeThere : {true, false}) {
         TempFolder program, upgrades;
         program.Write(L"Tool X.exe", "version 1");
         if (upgradeThere) upgrades.Write(L"Tool_X.zup", testing_support::Program("version 2"));
-        const TempFolder journalFolder;
+        const TempFolder userFolder;
+        apply::Request request;
+        request.programFolder = program.Path();
+        request.baseName = L"Tool X";
+        request.upgradeFile = upgrades / L"Tool_X.zup";
+        request.userFolder = userFolder / L"Brevlo\\";
         try {
-            apply::Upgrade({program.Path(), L"Tool X", upgrades / L"Tool_X.zup", L"", journalFolder / L"Brevlo\\"});
+            apply::Upgrade(request);
         } catch (const platform::Failure&) {
             EXPECT_FALSE(upgradeThere);
         }
-        EXPECT_TRUE(apply::Journal(journalFolder / L"Brevlo\\").Files().empty()) << upgradeThere;
-        EXPECT_EQ(apply::RecoverInterruptedJob(journalFolder / L"Brevlo\\"), std::nullopt) << upgradeThere;
+        EXPECT_FALSE(JournalLeft(program.Path(), L"Tool X.exe", request.userFolder)) << upgradeThere;
+        EXPECT_EQ(apply::RecoverInterruptedJobs(request.userFolder), std::nullopt) << upgradeThere;
     }
 }

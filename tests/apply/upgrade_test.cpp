@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
+#include "apply/journal.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/failure.h"
 #include "platform/handles.h"
 #include "platform/text.h"
+#include "support/journals.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
 
@@ -169,7 +174,7 @@ TEST(NameLengthTest, ANameTooLongForItsBackupIsRefusedWithNothingChanged) {
         const std::wstring base(c.baseLength, L'n');
         TempFolder program, upgrades;
         program.Write(base + L".exe", "program");
-        if (base.size() + 8 <= 255) program.Write(base + L"_old.exe", "backup");
+        if (base.size() + 8 <= 255) program.Write(base + L"_old.exe", testing_support::Program("backup"));
         upgrades.Write(L"n.zup", testing_support::Program("upgrade"));
         const apply::Request request{program.Path(), base, upgrades / L"n.zup", base + L".exe", L""};
         const auto before = Contents(program);
@@ -206,7 +211,7 @@ TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
     for (const Case& c : cases) {
         TempFolder program, upgrades;
         program.Write(L"Tool X.exe", "program");
-        program.Write(L"Tool X_old.exe", "backup");
+        program.Write(L"Tool X_old.exe", testing_support::Program("backup"));
         program.Write(L"Tool X01.23.10.exe", "dated");
         upgrades.Write(L"Tool_X.zup", testing_support::Program("upgrade"));
         if (!testing_support::WriteCaseTwin(program / c.twin, "twin"))
@@ -230,11 +235,14 @@ TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
 
 namespace {
 
+// A backup is put back only when it is a whole program.
+const std::string kOldBuild = testing_support::Program("old build");
+
 class DowngradeTest : public testing::Test {
 protected:
     void SetUp() override {
         program.Write(L"Tool X.exe", testing_support::Program("new build"));
-        program.Write(L"Tool X_old.exe", "old build");
+        program.Write(L"Tool X_old.exe", kOldBuild);
         request.programFolder = program.Path();
         request.clickedName = L"Tool X.exe";
         request.baseName = L"Tool X";
@@ -253,7 +261,7 @@ TEST_F(DowngradeTest, SetsTheProgramAsideByDateAndRestoresTheBackup) {
     EXPECT_EQ(Outcome([&] { done = apply::Downgrade(request); }), "done");
     EXPECT_EQ(done.programFile, L"Tool X.exe");
     EXPECT_EQ(done.keptAs, L"Tool X01.23.10.exe");
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kOldBuild);
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
 }
@@ -263,7 +271,7 @@ TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
     testing_support::SetAttributes(program / L"Tool X01.23.10.exe", FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), testing_support::Program("new build"));
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "old build");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kOldBuild);
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe"}));
 }
 
@@ -283,7 +291,7 @@ TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
     EXPECT_EQ(Run(), Failed(0, ERROR_SHARING_VIOLATION));
     held.reset();
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
-    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "old build");
+    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kOldBuild);
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "first dated copy");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"Tool X.exe", L"Tool X01.23.10.exe", L"Tool X_old.exe"}));
 }
@@ -292,7 +300,94 @@ TEST_F(DowngradeTest, TheRestoredProgramTakesExactlyTheClickedName) {
     program.Write(L"Tool X.exe.exe", "clicked");
     request.clickedName = L"Tool X.exe.exe";
     EXPECT_EQ(Run(), "done");
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe.exe"), "old build");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe.exe"), kOldBuild);
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "clicked");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
+}
+
+// Only a whole program for the installed program's processor is put back.
+TEST_F(DowngradeTest, ABackupThatIsNoWholeProgramIsRefusedWithNothingChanged) {
+    const std::wstring backup = program / L"Tool X_old.exe";
+    const std::wstring x86 = testing_support::TestProgram(L"tiny_x86.exe");
+    struct Case {
+        const char* what;
+        std::string content;
+        std::wstring message;
+    } cases[] = {
+        {"empty", "",
+         L"The backup " + backup + L" is damaged or incomplete: it is not a whole Windows program. Nothing was changed."},
+        {"text", "a note the user saved under that name",
+         L"The backup " + backup + L" is damaged or incomplete: it is not a whole Windows program. Nothing was changed."},
+        {"another processor's", x86.empty() ? std::string() : ReadContent(x86),
+         L"The backup " + backup +
+             L" is built for another kind of processor than the installed program. Nothing was changed."},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "another processor's" && x86.empty()) continue;  // no x86 compiler here
+        program.Write(L"Tool X_old.exe", c.content);
+        const auto before = Contents(program);
+        EXPECT_EQ(Run(), "refused: " + platform::ToUtf8(c.message)) << c.what;
+        EXPECT_EQ(Contents(program), before) << c.what;
+    }
+}
+
+// While a job changes files its journal lies beside the program, hidden, and the user's folder
+// keeps only where it is.
+TEST_F(UpgradeTest, TheJournalLiesBesideTheProgramWhileTheJobRuns) {
+    const TempFolder user;
+    request.userFolder = user.Path();
+    const std::wstring journal = program / apply::JournalName(L"B.exe");
+    bool seen = false;
+    const auto done = apply::Upgrade(request, {}, [&](unsigned long long, unsigned long long) {
+        if (seen) return;
+        seen = true;
+        EXPECT_TRUE(GetFileAttributesW(journal.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+        const auto pointers = apply::PointerFiles(user.Path());
+        ASSERT_EQ(pointers.size(), 1u);
+        EXPECT_NE(ReadContent(pointers[0]).find("journal=" + platform::ToUtf8(journal) + "\n"), std::string::npos);
+    });
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(Exists(journal));
+    EXPECT_TRUE(apply::PointerFiles(user.Path()).empty());
+}
+
+// Files of ours that no journal names are what a job left when its journal went: the next job
+// on the program removes them. One that another program's job beside it names is that job's.
+TEST_F(UpgradeTest, LeftoversOfOursAreRemovedButNotThoseAnotherJobNames) {
+    program.Write(L"~bum0000abcd.tmp", "left by a job long gone");
+    program.Write(L"~bum0000beef.tmp", "staged by a job on C.exe");
+    program.Write(L"C.exe", "another program");
+    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"C.exe", L"C_old.exe",
+                                   L"~bum0000beef.tmp", L"", L"", L""},
+                                  L"");
+    EXPECT_EQ(Run(), "done");
+    EXPECT_EQ(ListNames(program.Path()),
+              (Names{L"B.exe", L"B_old.exe", L"C.exe", apply::JournalName(L"C.exe"), L"~bum0000beef.tmp"}));
+}
+
+// Whatever path leads to the program's folder, two jobs on it meet the same lock.
+TEST_F(UpgradeTest, AJobOnTheProgramThroughAnotherPathIsRefusedWhileTheFirstRuns) {
+    const std::wstring other = testing_support::OtherSpelling(program.Path());
+    ASSERT_NE(other, program.Path());
+    std::promise<void> copying, release;
+    std::thread first([&] {
+        apply::Upgrade(request, {}, [&, once = true](unsigned long long, unsigned long long) mutable {
+            if (!once) return;
+            once = false;
+            copying.set_value();
+            release.get_future().wait();
+        });
+    });
+    copying.get_future().wait();
+    apply::Request second = request;
+    second.programFolder = other;
+    second.baseName = L"b";
+    EXPECT_EQ(Outcome([&] { apply::Upgrade(second); }),
+              "refused: Another upgrade or downgrade of " + platform::ToUtf8(other) + "b.exe is running. Nothing was "
+                                                                                     "changed.");
+    release.set_value();
+    first.join();
+    EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
+    EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
 }

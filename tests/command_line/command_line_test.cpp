@@ -19,6 +19,9 @@ using testing_support::TempFolder;
 
 namespace {
 
+// The installed program: a whole one, since a downgrade puts back only a whole program.
+const std::string kVersion1 = testing_support::Program("version 1");
+
 struct Result {
     DWORD code = 0;
     std::string out, error;
@@ -71,7 +74,7 @@ std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 class CommandLineTest : public testing::Test {
 protected:
     void SetUp() override {
-        program.Write(L"Tool X.exe", "version 1");
+        program.Write(L"Tool X.exe", kVersion1);
         upgrades.Write(L"Tool_X(2.0).zup", Program("version 2"));
     }
     Result Upgrade(const std::wstring& upgrade = L"Tool_X(2.0).zup", const std::wstring& target = L"Tool X.exe") {
@@ -89,9 +92,9 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(result.out, platform::ToUtf8(L"upgraded " + program / L"Tool X.exe" + L" (backup Tool X_old.exe)\r\n"));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
-    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "version 1");
+    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
     // The program's hashes before and after, the latter taken from the copy as it was written.
-    EXPECT_NE(ReadContent(upgradeLog).find("\tdone\t-\t" + apply::Sha256Of("version 1") + "\t" +
+    EXPECT_NE(ReadContent(upgradeLog).find("\tdone\t-\t" + apply::Sha256Of(kVersion1) + "\t" +
                                            apply::Sha256Of(Program("version 2")) + "\r\n"),
               std::string::npos)
         << ReadContent(upgradeLog);
@@ -100,12 +103,12 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     result = Upgrade();
     EXPECT_EQ(result.code, 3u) << result.out;
     EXPECT_EQ(result.out, "Tool X.exe is already this upgrade. Nothing was changed, and its backup was kept.\r\n");
-    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "version 1");
+    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
 
     const std::wstring log = upgrades / L"fleet.log";
     result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe") + L" /log " + Quoted(log));
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "version 1");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
     // The history line: time, operation, program, result, reason, hashes before and after.
     const std::string line = ReadContent(log);
     EXPECT_NE(line.find("\tdowngrade\t" + platform::ToUtf8(program / L"Tool X.exe") + "\tdone\t-\t"), std::string::npos)
@@ -114,11 +117,11 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
 }
 
 TEST_F(CommandLineTest, EachRuleAndCheckRefusesWithItsTextAndChangesNothing) {
-    const std::string program1 = "version 1";
+    const std::string program1 = kVersion1;
     upgrades.Write(L"(1.2)Tool_X.zup", Program("version 2"));
     upgrades.Write(L"Other(2.0).zup", Program("version 2"));
     upgrades.Write(L"Tool_X(3.0).zup", "a download cut short");
-    program.Write(L"Tool X_old.exe", "version 0");
+    program.Write(L"Tool X_old.exe", Program("version 0"));
     struct Case {
         const char* what;
         std::wstring arguments;
@@ -145,7 +148,7 @@ TEST_F(CommandLineTest, EachRuleAndCheckRefusesWithItsTextAndChangesNothing) {
         EXPECT_EQ(result.code, 2u) << c.what;
         EXPECT_EQ(result.out, c.out) << c.what;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), program1) << c.what;
-        EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), "version 0") << c.what;
+        EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0")) << c.what;
     }
 }
 
@@ -189,13 +192,13 @@ TEST_F(CommandLineTest, ALockedProgramFailsAtStepTwoAndStaysInPlace) {
     running.reset();
     EXPECT_EQ(result.code, 12u) << result.out;
     EXPECT_EQ(result.out.rfind("failed at step 2: ", 0), 0u) << result.out;
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "version 1");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
 }
 
 TEST_F(CommandLineTest, AFullDriveFailsAtStepThree) {
     if (!testing_support::HasSmallTestDrive()) GTEST_SKIP() << "no small test drive T:";
     TempFolder small(L"T:\\Tool X");
-    small.Write(L"Tool X.exe", "version 1");
+    small.Write(L"Tool X.exe", kVersion1);
     upgrades.Write(L"Tool_X(2.0).zup", Program(std::string(4 << 20, 'x')));
     const Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " +
                                      Quoted(small / L"Tool X.exe"));
@@ -204,7 +207,7 @@ TEST_F(CommandLineTest, AFullDriveFailsAtStepThree) {
 }
 
 TEST_F(CommandLineTest, RelativeQuotedAndUnicodePaths) {
-    program.Write(L"Données Outil.exe", "version 1");
+    program.Write(L"Données Outil.exe", kVersion1);
     upgrades.Write(L"Données_Outil(2.0).zup", Program("version 2"));
     // From the folder above both: relative paths with spaces, quoted.
     const std::wstring parent = program.Path().substr(0, program.Path().rfind(L'\\', program.Path().size() - 2) + 1);
@@ -213,14 +216,14 @@ TEST_F(CommandLineTest, RelativeQuotedAndUnicodePaths) {
     const Result result = RunUtility(L"/upgrade " + Quoted(relativeUpgrade) + L" " + Quoted(relativeProgram), parent);
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(ReadContent(program / L"Données Outil.exe"), Program("version 2"));
-    EXPECT_EQ(ReadContent(program / L"Données Outil_old.exe"), "version 1");
+    EXPECT_EQ(ReadContent(program / L"Données Outil_old.exe"), kVersion1);
 }
 
 // A second instance on the same program waits for the first to end, then does its job.
 TEST_F(CommandLineTest, ASecondInstanceWaitsForTheFirst) {
     std::promise<void> held;
     std::thread first([&] {
-        platform::ProgramLock lock(program / L"Tool X.exe");
+        platform::ProgramLock lock(program.Path(), L"Tool X.exe");
         ASSERT_TRUE(lock.Acquire(0));
         held.set_value();
         Sleep(2000);

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/text.h"
+#include "support/journals.h"
 #include "support/temp_folder.h"
 #include "window/resource_ids.h"
 
@@ -17,6 +18,9 @@ using testing_support::ReadContent;
 using testing_support::TempFolder;
 
 namespace {
+
+// The installed program: a whole one, since a downgrade puts back only a whole program.
+const std::string kVersion1 = testing_support::Program("version 1");
 
 std::wstring ProgramPath() { return testing_support::BuildPath(BREVLO_EXE_PATH); }
 
@@ -29,7 +33,7 @@ std::wstring DocumentsFolder() {
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override {
-        programFolder.Write(L"Brevlo E2E Tool.exe", "version 1");
+        programFolder.Write(L"Brevlo E2E Tool.exe", kVersion1);
         // The upgrade file lies in the documents folder itself, where the program opens.
         upgradeFile = DocumentsFolder() + L"Brevlo_E2E_Tool(2.0).zup";
         testing_support::WriteContent(upgradeFile, testing_support::Program("version 2"));
@@ -105,7 +109,7 @@ TEST_F(EndToEnd, AnUpgradeAndThenADowngrade) {
     Upgrade(form);
     ExpectEndsWith(L"Upgrade Successful.");
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 2"));
-    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), kVersion1);
 
     form = Start();
     ASSERT_NE(form, nullptr);
@@ -117,7 +121,7 @@ TEST_F(EndToEnd, AnUpgradeAndThenADowngrade) {
     Choose(form, L"Brevlo E2E Tool.exe");
     PressOk(form);
     ExpectEndsWith(L"Downgrade Successful.");
-    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), "version 1");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), kVersion1);
     EXPECT_EQ(ReadContent(programFolder / (L"Brevlo E2E Tool" + platform::TodayMmDdYy() + L".exe")), testing_support::Program("version 2"));
     EXPECT_FALSE(testing_support::Exists(programFolder / L"Brevlo E2E Tool_old.exe"));
 }
@@ -174,7 +178,7 @@ TEST_F(EndToEnd, AnUpgradeWithTheKeyboardOnly) {
     press(VK_RETURN);
     ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0) << "the program did not end";
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 2"));
-    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), kVersion1);
     EXPECT_EQ(ReadContent(programFolder / L"Readme.exe"), "readme");
 }
 
@@ -188,7 +192,7 @@ std::wstring LocalAppData() {
 
 bool HasStagedCopy(const TempFolder& folder) {
     for (const std::wstring& name : testing_support::ListNames(folder.Path()))
-        if (name.rfind(L"~bum", 0) == 0) return true;
+        if (name.rfind(L"~bum", 0) == 0 && !apply::IsJournalName(name)) return true;
     return false;
 }
 
@@ -243,12 +247,13 @@ TEST_F(EndToEnd, AnUpgradeKilledPartWayIsRepairedAtTheNextStart) {
         message.size() > finished.size() && message.substr(message.size() - finished.size()) == finished;
     ASSERT_TRUE(wasUndone || wasFinished) << platform::ToUtf8(message);
     if (wasUndone) {
-        EXPECT_EQ(ReadContent(program), "version 1");
+        EXPECT_EQ(ReadContent(program), kVersion1);
     } else {
         EXPECT_EQ(platform::FileReader(program).Size(), size);
-        EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), "version 1");
+        EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool_old.exe"), kVersion1);
     }
     EXPECT_FALSE(HasStagedCopy(programFolder));
-    EXPECT_TRUE(apply::Journal(LocalAppData() + L"\\Brevlo Upgrade Manager\\").Files().empty());
+    EXPECT_FALSE(testing_support::JournalLeft(programFolder.Path(), L"Brevlo E2E Tool.exe",
+                                              LocalAppData() + L"\\Brevlo Upgrade Manager\\"));
     EXPECT_NE(remote::WaitForForm(process.dwProcessId), nullptr) << "the window did not open after the message";
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/failure.h"
 #include "platform/copy.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "support/temp_folder.h"
 
 using namespace platform;
@@ -131,4 +133,44 @@ TEST(Files, CopyReplacesItsTargetAndDeleteRemovesOneFile) {
     EXPECT_FALSE(testing_support::Exists(folder / L"B.exe"));
     EXPECT_TRUE(testing_support::Exists(folder / L"new.zup"));
     EXPECT_THROW(DeleteOneFile(folder / L"B.exe"), Failure);
+}
+
+// A name typed in another letter case, or as its 8.3 short name, is found spelled as the folder
+// spells it; a wildcard finds nothing, so that a typed "*" never stands for a file.
+TEST(Files, LookupSpellsTheNameAsTheFolderDoes) {
+    TempFolder folder;
+    folder.Write(L"Data Logger.exe");
+    folder.MakeFolder(L"Sub");
+    wchar_t shortName[MAX_PATH] = L"";
+    GetShortPathNameW((folder / L"Data Logger.exe").c_str(), shortName, MAX_PATH);
+    const std::wstring shortPath = shortName;
+    struct Case {
+        std::wstring path;
+        std::optional<std::wstring> name;
+        bool folder;
+    } cases[] = {
+        {folder / L"Data Logger.exe", L"Data Logger.exe", false},
+        {folder / L"DATA LOGGER.EXE", L"Data Logger.exe", false},
+        {shortPath, L"Data Logger.exe", false},
+        {folder / L"sub", L"Sub", true},
+        {folder / L"Data*.exe", std::nullopt, false},
+        {folder / L"Missing.exe", std::nullopt, false},
+        {folder / L"Missing\\Data Logger.exe", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const auto entry = Lookup(c.path);
+        ASSERT_EQ(entry.has_value(), c.name.has_value()) << platform::ToUtf8(c.path);
+        if (!entry) continue;
+        EXPECT_EQ(entry->name, *c.name);
+        EXPECT_EQ((entry->attributes & kDirectory) != 0, c.folder);
+    }
+}
+
+TEST(Files, TheSameFolderHasOneIdentityByEveryPath) {
+    TempFolder folder;
+    const std::wstring other = testing_support::OtherSpelling(folder.Path());
+    ASSERT_NE(other, folder.Path());
+    EXPECT_TRUE(IdentityOf(folder.Path()) == IdentityOf(other));
+    EXPECT_FALSE(IdentityOf(folder.Path()) == IdentityOf(folder.MakeFolder(L"Sub")));
+    EXPECT_THROW(IdentityOf(folder / L"Missing"), Failure);
 }

@@ -66,20 +66,22 @@ TEST(FormLifetime, TheFormKnowsItsWindowUntilItGoes) {
 
 // Whatever an event throws, it ends in the error box and the window closes: nothing crosses
 // back into the system.
-TEST(FormLifetime, AnythingAnEventThrowsEndsInTheErrorBox) {
+// No known failure, so nothing the utility can report as one: this action ends with a box that
+// names it, and the window stays for the next.
+TEST(FormLifetime, AnythingButAFailureAnEventThrowsIsAnInternalErrorAndTheWindowStays) {
     struct Case {
         const char* what;
         void (*body)();
         std::wstring message;
     } cases[] = {
-        {"a std::exception", [] { throw std::runtime_error("broken"); }, L"Run-time error:\r\nbroken"},
-        {"anything else", [] { throw 42; }, L"Run-time error:\r\nAn unknown error."},
+        {"a std::exception", [] { throw std::runtime_error("broken"); }, L"Internal error: broken."},
+        {"anything else", [] { throw 42; }, L"Internal error: an unknown error."},
     };
     for (const Case& c : cases) {
         testing_support::MessageRecorder messages;
         EmptyForm form(nullptr, 0);
         form.RunEvent(c.body);
         EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{c.message}) << c.what;
-        EXPECT_FALSE(form.Loaded()) << c.what;
+        EXPECT_TRUE(form.Loaded()) << c.what;
     }
 }

@@ -57,16 +57,50 @@ TEST(NameRules, ProgramNameIsTheTextBeforeTheFirstExeInAnyLetterCase) {
         {L"Tool.EXE", L"Tool"},
         {L"Tool.Exe", L"Tool"},
         {L"Tool.ex", std::nullopt},
+        {L"Tool.exe.bak", std::nullopt},
+        {L"Tool.exe.old", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProgramName(c.file), c.programName) << platform::ToUtf8(c.file);
 }
 
-TEST(NameRules, BackupMarkIsFoundInAnyLetterCase) {
-    for (const wchar_t* name : {L"Tool_old.exe", L"Tool_OLD.exe", L"Tool_Old_x.exe"})
+TEST(NameRules, OnlyANameEndingInOldExeIsABackupInAnyLetterCase) {
+    for (const wchar_t* name : {L"Tool_old.exe", L"Tool_OLD.exe", L"Tool_Old.EXE"})
         EXPECT_TRUE(IsBackupName(name)) << platform::ToUtf8(name);
-    for (const wchar_t* name : {L"Tool.exe", L"Tool old.exe", L"Toolold.exe"})
+    for (const wchar_t* name : {L"Tool.exe", L"Tool old.exe", L"Toolold.exe", L"Gold_oldies.exe", L"Tool_Old_x.exe"})
         EXPECT_FALSE(IsBackupName(name)) << platform::ToUtf8(name);
+}
+
+// The names a journal may give: those of the program's own files, in its own folder.
+TEST(NameRules, DatedOwnAndPlainNames) {
+    EXPECT_EQ(DatedName(L"Data Logger", L"01.23.10"), L"Data Logger01.23.10.exe");
+    struct Case {
+        const wchar_t* name;
+        bool dated;  // of the base name "Tool X"
+        bool own;
+        bool plain;
+    } cases[] = {
+        {L"Tool X01.23.10.exe", true, false, true},
+        {L"tool x12.31.99.EXE", true, false, true},
+        {L"Tool X1.23.10.exe", false, false, true},
+        {L"Tool X01-23-10.exe", false, false, true},
+        {L"Other01.23.10.exe", false, false, true},
+        {L"~bum0000abcd.tmp", false, true, true},
+        {L"~BUM0000ABCD.TMP", false, true, true},
+        {L"~bum.tmp", false, false, true},
+        {L"~bum\\..\\x.tmp", false, false, false},
+        {L"..", false, false, false},
+        {L"..\\Tool X.exe", false, false, false},
+        {L"C:Tool X.exe", false, false, false},
+        {L"sub/Tool X.exe", false, false, false},
+        {L"Tool*.exe", false, false, false},
+        {L"", false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDatedName(L"Tool X", c.name), c.dated) << platform::ToUtf8(c.name);
+        EXPECT_EQ(IsOwnName(c.name), c.own) << platform::ToUtf8(c.name);
+        EXPECT_EQ(IsPlainName(c.name), c.plain) << platform::ToUtf8(c.name);
+    }
 }
 
 TEST(NameRules, BackupAndDefaultFolderFollowTheBaseName) {

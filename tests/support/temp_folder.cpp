@@ -110,23 +110,47 @@ bool WriteCaseTwin(const std::wstring& path, const std::string& content) {
         return true;
     }
     // Wine looks every name up letter case ignored; on Linux the twin is written from outside it.
-    using UnixName = char* (*)(const wchar_t*);
-    using Spawn = long (*)(char* const*, int);
-    const auto unixName = reinterpret_cast<UnixName>(
+    const size_t slash = path.find_last_of(L'\\');
+    const auto folder = UnixName(path.substr(0, slash));
+    if (!folder) return false;
+    const std::string target = *folder + "/" + platform::ToUtf8(path.substr(slash + 1));
+    return RunOnHost("set -C; printf %s \"$1\" > \"$2\"", {content, target}) && Exists(path);
+}
+
+std::optional<std::string> UnixName(const std::wstring& path) {
+    using Convert = char* (*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Convert>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return std::nullopt;
+    char* name = convert(path.c_str());
+    if (!name) return std::nullopt;
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+bool RunOnHost(const std::string& script, std::vector<std::string> args) {
+    using Spawn = long (*)(char* const*, int);
     const auto spawn = reinterpret_cast<Spawn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
-    if (!unixName || !spawn) return false;
-    const size_t slash = path.find_last_of(L'\\');
-    char* folder = unixName(path.substr(0, slash).c_str());
-    if (!folder) return false;
-    std::string target = std::string(folder) + "/" + platform::ToUtf8(path.substr(slash + 1));
-    HeapFree(GetProcessHeap(), 0, folder);
-    std::string script = "set -C; printf %s \"$1\" > \"$2\"", shell = "/bin/sh", name = "sh";
-    std::string text = content;
-    char* const argv[] = {shell.data(), const_cast<char*>("-c"), script.data(), name.data(), text.data(),
-                          target.data(), nullptr};
-    return spawn(argv, 1) == 0 && Exists(path);
+    if (!spawn) return false;
+    std::string shell = "/bin/sh", dashC = "-c", text = script, name = "sh";
+    std::vector<char*> argv{shell.data(), dashC.data(), text.data(), name.data()};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return spawn(argv.data(), 1) == 0;
+}
+
+std::wstring OtherSpelling(const std::wstring& folder) {
+    if (const auto unix = UnixName(folder)) {
+        std::wstring path = L"Z:" + platform::FromUtf8(*unix);
+        for (wchar_t& c : path)
+            if (c == L'/') c = L'\\';
+        return platform::WithTrailingSlash(path);
+    }
+    std::wstring upper = folder;
+    CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    return upper;
 }
 
 std::vector<std::wstring> ListNames(const std::wstring& folder) {

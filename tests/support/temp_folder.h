@@ -1,6 +1,7 @@
 // A folder of the test's own under the Wine prefix's temporary folder, removed afterwards.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ private:
 void WriteContent(const std::wstring& path, const std::string& content);
 // Whether the 1 MiB test drive T: is there to fill (scripts/test mounts it when run as root).
 bool HasSmallTestDrive();
+
+// The host's path for a Windows path, under Wine; nothing elsewhere.
+std::optional<std::string> UnixName(const std::wstring& path);
+// Runs a shell script on the host under Wine, with args as $1, $2...; false when it fails or
+// there is no host to run it (Windows).
+bool RunOnHost(const std::string& script, std::vector<std::string> args);
+// Another path to the same folder (ending in "\"): under Wine its Z: path, elsewhere the same
+// path in upper case.
+std::wstring OtherSpelling(const std::wstring& folder);
 
 // A path of the build tree as this program sees it: a host path through Wine's Z: drive.
 std::wstring BuildPath(const std::string& path);

@@ -97,7 +97,7 @@ TEST_F(ModeTest, DowngradeMenuThenUpgradeMenuReturnsToTheFirstStep) {
 TEST_F(ModeTest, ADowngradeChosenInStepTwoWritesTheSecondLabel) {
     TempFolder programFolder(L"C:\\Program Files\\Tool X");
     programFolder.Write(L"Tool X.exe");
-    programFolder.Write(L"Tool X_old.exe");
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("backup"));
     ChooseUpgradeFile();
     testing_support::Press(*form, ID_CMD_OPENOK);
     Menu(ID_MNU_OPT_DOWNGRADE);
@@ -113,10 +113,10 @@ TEST_F(ModeTest, ADowngradeChosenInStepTwoWritesTheSecondLabel) {
 TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
     TempFolder other(L"C:\\Program Files\\Other");
     other.Write(L"Other.exe", "other program");
-    other.Write(L"Other_old.exe", "other backup");
+    other.Write(L"Other_old.exe", testing_support::Program("other backup"));
     TempFolder tool(L"C:\\Program Files\\Tool X");
     tool.Write(L"Tool X.exe", "tool program");
-    tool.Write(L"Tool X_old.exe", "tool backup");
+    tool.Write(L"Tool X_old.exe", testing_support::Program("tool backup"));
     documents.Write(L"Tool_X(1.2).zup", testing_support::Program("tool upgrade"));
     struct Case {
         const char* path;
@@ -177,7 +177,7 @@ TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
     EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X.exe"), testing_support::Program("tool upgrade"));
     EXPECT_EQ(testing_support::ReadContent(tool / L"Tool X_old.exe"), "tool program");
     EXPECT_EQ(testing_support::ReadContent(other / L"Other.exe"), "other program");
-    EXPECT_EQ(testing_support::ReadContent(other / L"Other_old.exe"), "other backup");
+    EXPECT_EQ(testing_support::ReadContent(other / L"Other_old.exe"), testing_support::Program("other backup"));
 }
 
 TEST_F(ModeTest, ReturnToListHidesThePanelAndChangesOnlyTheCaption) {
@@ -266,12 +266,12 @@ TEST_F(ApplyFromWindowTest, AFailedUpgradeReportsItsStepAndKeepsTheWindow) {
 }
 
 TEST_F(ApplyFromWindowTest, ADowngradeRestoresTheBackupAndASecondOneIsRefused) {
-    programFolder.Write(L"Tool X_old.exe", "older build");
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
     ChooseForDowngrade(L"Tool X.exe");
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Downgrade Successful."});
     EXPECT_FALSE(form->Loaded());
-    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "older build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), testing_support::Program("older build"));
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X01.23.10.exe"), "old build");
     EXPECT_FALSE(testing_support::Exists(programFolder / L"Tool X_old.exe"));
 
@@ -282,7 +282,7 @@ TEST_F(ApplyFromWindowTest, ADowngradeRestoresTheBackupAndASecondOneIsRefused) {
 }
 
 TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged) {
-    programFolder.Write(L"Tool X_old.exe", "older build");
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
     ChooseForDowngrade(L"Tool X.exe");
     DeleteFileW((programFolder / L"Tool X_old.exe").c_str());
     testing_support::Press(*form, ID_CMD_OPENOK);
@@ -296,7 +296,7 @@ TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged
 // The previous backup used to be deleted before the program was renamed: a program that could
 // not be renamed then had no backup left.
 TEST_F(ApplyFromWindowTest, AFailedUpgradeKeepsThePreviousBackup) {
-    programFolder.Write(L"Tool X_old.exe", "older build");
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
     ChooseBoth();
     platform::FileHandle running = platform::OwnFile(CreateFileW((programFolder / L"Tool X.exe").c_str(), GENERIC_READ,
                                                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -307,7 +307,7 @@ TEST_F(ApplyFromWindowTest, AFailedUpgradeKeepsThePreviousBackup) {
                                                                     documents / L"Tool_X(1.2).zup",
                                                                     ERROR_SHARING_VIOLATION)});
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
-    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), "older build");
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X_old.exe"), testing_support::Program("older build"));
     EXPECT_EQ(testing_support::ListNames(programFolder.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
 }
 

@@ -127,28 +127,39 @@ TEST_F(SelectionTest, UpgradeFileNamesAreReadAsWindowsReadsThem) {
 TEST_F(SelectionTest, DowngradeNeedsAProgramFileWithItsBackup) {
     // Names differing in letter case only are one file to Windows: a folder for each case.
     struct Case {
-        std::vector<const wchar_t*> files;  // the first is clicked
+        std::vector<const wchar_t*> files;  // the first is clicked, the second is its backup
         std::vector<std::wstring> messages;
         const wchar_t* backupName;
+        std::string backup = testing_support::Program("backup");
     } cases[] = {
         {{L"Tool X.exe", L"Tool X_old.exe"}, {}, L"Tool X_old.exe"},
         {{L"Tool X_old.exe"}, {kWrongProgram}, L"Tool X_old_old.exe"},
         {{L"Tool X.exe"}, {kNoBackup}, L"Tool X_old.exe"},
-        // "_old" and the backup's name are found in any letter case
+        // "_old.exe" and the backup's name are found in any letter case
         {{L"Tool X_OLD.exe", L"Tool X_OLD_old.exe"}, {kWrongProgram}, L"Tool X_OLD_old.exe"},
         {{L"tool x.EXE", L"Tool X_OLD.exe"}, {}, L"tool x_old.exe"},
+        // "_old" elsewhere in a name makes no backup
+        {{L"Gold_oldies.exe", L"Gold_oldies_old.exe"}, {}, L"Gold_oldies_old.exe"},
+        {{L"Tool X.exe", L"Tool X_old.exe"}, {L"<damaged>"}, L"Tool X_old.exe", "a note, not a program"},
     };
     for (const Case& c : cases) {
         TempFolder folder;
-        for (const wchar_t* file : c.files) folder.Write(file);
-        // A backup is found hidden and read-only too.
-        if (c.files.size() > 1) testing_support::SetAttributes(folder / c.files[1], FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+        folder.Write(c.files[0], testing_support::Program("program"));
+        if (c.files.size() > 1) {
+            folder.Write(c.files[1], c.backup);
+            // A backup is found hidden and read-only too.
+            testing_support::SetAttributes(folder / c.files[1], FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+        }
+        std::vector<std::wstring> expected = c.messages;
+        if (expected == std::vector<std::wstring>{L"<damaged>"})
+            expected = {L"The backup " + folder / c.files[1] +
+                        L" is damaged or incomplete: it is not a whole Windows program. Nothing was changed."};
         const std::string why = platform::ToUtf8(c.files[0]);
         Start();
         ToDowngrade(folder.Path());
         ASSERT_TRUE(ClickFile(c.files[0])) << why;
-        EXPECT_EQ(messages.Messages(), c.messages) << why;
-        EXPECT_EQ(form->picFileOpen.Visible(), c.messages.empty()) << why;
+        EXPECT_EQ(messages.Messages(), expected) << why;
+        EXPECT_EQ(form->picFileOpen.Visible(), expected.empty()) << why;
         EXPECT_EQ(form->state.strProgramFolder, folder.Path()) << why;
         EXPECT_EQ(form->state.strProgramFile, c.files[0]) << why;
         EXPECT_EQ(form->state.strBackupName, c.backupName) << why;
@@ -156,16 +167,39 @@ TEST_F(SelectionTest, DowngradeNeedsAProgramFileWithItsBackup) {
     }
 }
 
-TEST_F(SelectionTest, AFolderThatVanishedDuringADowngradeSelectionIsReported) {
+// A file that went away after it was listed: the refusal names it, in every mode.
+TEST_F(SelectionTest, AFileThatVanishedAfterItWasListedIsRefusedByName) {
     const std::wstring folder = documents.MakeFolder(L"Tool X");
-    documents.Write(L"Tool X\\Tool X.exe");
-    Start();
-    ToDowngrade(folder);
-    testing_support::RemoveTree(folder);
-    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
-    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{platform::DescribeError(ERROR_PATH_NOT_FOUND)});
-    EXPECT_FALSE(form->picFileOpen.Visible());
-    EXPECT_TRUE(form->Loaded());
+    documents.Write(L"Tool_X(2.0).zup", testing_support::Program("upgrade"));
+    documents.Write(L"Tool X\\Tool X.exe", testing_support::Program("program"));
+    struct Case {
+        const char* mode;
+        std::function<void()> toMode;
+        std::wstring click, removed, message;
+    } cases[] = {
+        {"upgrade file", [] {}, L"Tool_X(2.0).zup", documents / L"Tool_X(2.0).zup",
+         L"The upgrade file " + documents / L"Tool_X(2.0).zup" + L" does not exist. Nothing was changed."},
+        {"program file", [&] { ToProgramStep(folder); }, L"Tool X.exe", folder + L"Tool X.exe",
+         L"The program file " + folder + L"Tool X.exe does not exist. Nothing was changed."},
+        {"downgrade", [&] { ToDowngrade(folder); }, L"Tool X.exe", folder,
+         L"The program file " + folder + L"Tool X.exe does not exist. Nothing was changed."},
+    };
+    for (const Case& c : cases) {
+        Start();
+        c.toMode();
+        messages.Clear();
+        if (c.removed.back() == L'\\') {
+            testing_support::RemoveTree(c.removed);
+        } else {
+            ASSERT_TRUE(DeleteFileW(c.removed.c_str())) << c.mode;
+        }
+        ASSERT_TRUE(ClickFile(c.click)) << c.mode;
+        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{c.message}) << c.mode;
+        EXPECT_FALSE(form->picFileOpen.Visible()) << c.mode;
+        EXPECT_TRUE(form->Loaded()) << c.mode;
+        documents.Write(L"Tool_X(2.0).zup", testing_support::Program("upgrade"));
+        documents.Write(L"Tool X\\Tool X.exe", testing_support::Program("program"));
+    }
 }
 
 // A refused click used to leave the panel up, and "OK" then acted on the refused click's
@@ -173,7 +207,7 @@ TEST_F(SelectionTest, AFolderThatVanishedDuringADowngradeSelectionIsReported) {
 TEST_F(SelectionTest, ARefusedClickTakesThePanelAway) {
     TempFolder programFolder(L"C:\\Program Files\\Tool X");
     programFolder.Write(L"Tool X.exe", "program");
-    programFolder.Write(L"Tool X_old.exe", "backup");
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("backup"));
     programFolder.Write(L"Copy\\Tool X.exe", "a copy");
     programFolder.Write(L"Copy\\Readme.exe", "readme");
     struct Case {

@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/text.h"
 #include "support/form_fixture.h"
+#include "support/journals.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
 
@@ -157,10 +158,10 @@ TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
     testing_support::TempFolder program;
     program.Write(L"Tool X_old.exe", "version 1");
     program.Write(L"~bum00000001.tmp", "version 2");
-    const std::wstring journalFolder = appData / L"Brevlo Upgrade Manager\\";
-    apply::Journal(journalFolder)
-        .Write({L"upgrade", L"12.16.26", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(apply::Sha256Of("version 2"))});
+    const std::wstring userFolder = appData / L"Brevlo Upgrade Manager\\";
+    testing_support::WriteJournal({L"upgrade", L"12.16.26", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(apply::Sha256Of("version 2"))},
+                                  userFolder);
     bool windowShown = true;
     messages.onMessage = [&](const std::wstring&) { windowShown = IsWindowVisible(form->Handle()) != FALSE; };
     Start();
@@ -172,5 +173,5 @@ TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
                                              L"previous one."}));
     EXPECT_FALSE(windowShown);
     EXPECT_EQ(testing_support::ReadContent(program / L"Tool X.exe"), "version 2");
-    EXPECT_TRUE(apply::Journal(journalFolder).Files().empty());
+    EXPECT_FALSE(testing_support::JournalLeft(program.Path(), L"Tool X.exe", userFolder));
 }

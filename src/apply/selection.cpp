@@ -1,0 +1,92 @@
+#include "apply/selection.h"
+
+#include "apply/checks.h"
+#include "apply/refusal.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "probes/modNoCase.h"
+#include "state/name_rules.h"
+
+namespace apply {
+namespace {
+
+using namespace platform;
+
+// The name as its folder spells it; refused, naming the path, when nothing or a folder is there.
+std::wstring NameOnDisk(const wchar_t* what, const std::wstring& folder, const std::wstring& name) {
+    const std::wstring path = folder + name;
+    const auto entry = Lookup(path);
+    if (!entry) throw Refusal(std::wstring(L"The ") + what + L" " + path + L" does not exist. Nothing was changed.");
+    if (entry->attributes & kDirectory)
+        throw Refusal(std::wstring(L"The ") + what + L" " + path + L" is a folder, not a file. Nothing was changed.");
+    return entry->name;
+}
+
+// A program's file name: its name without ".exe", refused when it is none or a backup's.
+std::wstring ProgramNameOf(const std::wstring& programFile) {
+    const auto programName = modUpgrade::ProgramName(programFile);
+    if (!programName || modUpgrade::IsBackupName(programFile)) throw Refusal(kWrongProgramFile);
+    return *programName;
+}
+
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
+
+}  // namespace
+
+std::wstring NotThisProgram(const std::wstring& programName, const std::wstring& baseName) {
+    return L"You cannot upgrade with selected file. Please select\r\nanother file and try again. " + programName +
+           L".exe" + L" <> " + baseName + L".exe";
+}
+
+UpgradeFileChoice ChooseUpgradeFile(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring file = NameOnDisk(L"upgrade file", folder, name);
+    const auto baseName = modUpgrade::UpgradeBaseName(file);
+    if (!baseName) throw Refusal(kWrongUpgradeFile);
+    CheckUpgradeFile(folder + file);
+    return {file, *baseName};
+}
+
+ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std::wstring& baseName,
+                                     const std::wstring& folder, const std::wstring& name) {
+    const std::wstring file = NameOnDisk(L"program file", folder, name);
+    const std::wstring programName = ProgramNameOf(file);
+    if (!EqualsNoCase(programName, baseName)) throw Refusal(NotThisProgram(programName, baseName));
+    CheckProcessor(upgradeFile, folder + file);
+    // The program keeps its own spelling: in a case-sensitive folder it is the only one that names it.
+    return {file, ProgramFileOf(programName), programName};
+}
+
+ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring file = NameOnDisk(L"program file", folder, name);
+    const std::wstring programName = ProgramNameOf(file);
+    const std::wstring backup = modUpgrade::BackupName(programName);
+    if (!modNoCase::FileExistsIn(folder, backup)) throw Refusal(kNoBackup);
+    CheckBackup(folder + backup, folder + file);
+    return {file, file, programName};
+}
+
+Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& programPath) {
+    const UpgradeFileChoice upgrade = ChooseUpgradeFile(FolderOf(upgradePath), NameOf(upgradePath));
+    const std::wstring folder = FolderOf(programPath);
+    const ProgramChoice program = ChooseProgramToUpgrade(FolderOf(upgradePath) + upgrade.file, upgrade.baseName,
+                                                         folder, NameOf(programPath));
+    if (program.programFile != program.chosen) throw Refusal(kWrongProgramFile);
+    Request request;
+    request.programFolder = folder;
+    request.baseName = program.baseName;
+    request.upgradeFile = FolderOf(upgradePath) + upgrade.file;
+    return request;
+}
+
+Request SelectDowngrade(const std::wstring& programPath) {
+    const std::wstring folder = FolderOf(programPath);
+    const ProgramChoice program = ChooseProgramToDowngrade(folder, NameOf(programPath));
+    Request request;
+    request.programFolder = folder;
+    request.baseName = program.baseName;
+    request.clickedName = program.programFile;
+    return request;
+}
+
+}  // namespace apply

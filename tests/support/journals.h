@@ -1,0 +1,20 @@
+// Journals of jobs cut off, laid out for the tests as a job or an outsider would leave them.
+#pragma once
+
+#include <string>
+
+#include "apply/journal.h"
+
+namespace testing_support {
+
+// The journal beside the program (record.folder), and its pointer in userFolder, as the job
+// writes them.
+void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFolder);
+// What an outsider could write: a header line and these "key=value" lines, closed by the check
+// line that proves them whole, as anyone can compute it.
+std::string Forged(const std::string& header, const std::string& lines);
+inline std::string ForgedJournal(const std::string& lines) { return Forged("brevlo-journal 2", lines); }
+// Whether the journal of programFile is still in folder, or any pointer in userFolder.
+bool JournalLeft(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder);
+
+}  // namespace testing_support
