@@ -7,11 +7,23 @@
 #include <future>
 #include <thread>
 
+#include <stdexcept>
+
+#include "apply/journal.h"
+#include "apply/recovery.h"
 #include "apply/sha256.h"
+#include "apply/upgrade.h"
+#include "command_line/command_line.h"
+#include "platform/clock.h"
 #include "platform/handles.h"
+#include "platform/paths.h"
 #include "platform/program_lock.h"
+#include "platform/shell.h"
 #include "platform/text.h"
+#include "support/journals.h"
+#include "support/seams.h"
 #include "support/temp_folder.h"
+#include "support/test_drive.h"
 
 using testing_support::Program;
 using testing_support::ReadContent;
@@ -35,38 +47,65 @@ std::string ReadAll(HANDLE pipe) {
     return text;
 }
 
-// Runs the utility with arguments (quoted by the caller as a shell would), in folder.
-Result RunUtility(const std::wstring& arguments, const std::wstring& folder = {}) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE outRead, outWrite, errorRead, errorWrite;
-    CreatePipe(&outRead, &outWrite, &inherit, 1 << 16);
-    CreatePipe(&errorRead, &errorWrite, &inherit, 1 << 16);
-    platform::FileHandle ownOutRead(outRead), ownErrorRead(errorRead);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errorWrite;
-    std::wstring commandLine = L"\"" + testing_support::BuildPath(BREVLO_EXE_PATH) + L"\" " + arguments;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.empty() ? nullptr : folder.c_str(), &startup, &process);
-    CloseHandle(outWrite);
-    CloseHandle(errorWrite);
-    Result result;
-    if (!started) {
-        ADD_FAILURE() << "the utility did not start: " << platform::ToUtf8(commandLine);
+// The utility started with arguments (quoted by the caller as a shell would), in folder, with
+// pipes for its output.
+class Running {
+public:
+    explicit Running(const std::wstring& arguments, const std::wstring& folder = {}) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE outRead, outWrite, errorRead, errorWrite;
+        CreatePipe(&outRead, &outWrite, &inherit, 1 << 16);
+        CreatePipe(&errorRead, &errorWrite, &inherit, 1 << 16);
+        out_.reset(outRead);
+        error_.reset(errorRead);
+        SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = outWrite;
+        startup.hStdError = errorWrite;
+        std::wstring commandLine = L"\"" + testing_support::BuildPath(BREVLO_EXE_PATH) + L"\" " + arguments;
+        PROCESS_INFORMATION process{};
+        started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+        CloseHandle(outWrite);
+        CloseHandle(errorWrite);
+        if (!started_) {
+            ADD_FAILURE() << "the utility did not start: " << platform::ToUtf8(commandLine);
+            return;
+        }
+        process_.reset(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    // Reads its error output until it has said text; false when it ended first.
+    bool WaitToSay(const std::string& text) {
+        while (errorSoFar_.find(text) == std::string::npos) {
+            char c;
+            DWORD read = 0;
+            if (!ReadFile(error_.get(), &c, 1, &read, nullptr) || !read) return false;
+            errorSoFar_ += c;
+        }
+        return true;
+    }
+    Result Finish() {
+        Result result;
+        if (!started_) return result;
+        result.out = ReadAll(out_.get());
+        result.error = errorSoFar_ + ReadAll(error_.get());
+        WaitForSingleObject(process_.get(), 120000);
+        GetExitCodeProcess(process_.get(), &result.code);
         return result;
     }
-    result.out = ReadAll(outRead);
-    result.error = ReadAll(errorRead);
-    WaitForSingleObject(process.hProcess, 120000);
-    GetExitCodeProcess(process.hProcess, &result.code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return result;
+
+private:
+    platform::FileHandle out_, error_, process_;
+    bool started_ = false;
+    std::string errorSoFar_;
+};
+
+Result RunUtility(const std::wstring& arguments, const std::wstring& folder = {}) {
+    return Running(arguments, folder).Finish();
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
@@ -233,4 +272,248 @@ TEST_F(CommandLineTest, ASecondInstanceWaitsForTheFirst) {
     first.join();
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
+}
+
+// The command changes exactly the files it names, or refuses, naming what is wrong.
+TEST_F(CommandLineTest, ANameThatIsNoProgramsOrNoFileIsRefusedByName) {
+    program.Write(L"Tool X.exe.bak", "a copy");
+    program.Write(L"Tool X.exe.old", "a copy");
+    program.Write(L"Tool X.exe.exe", "a copy");
+    const TempFolder elsewhere;
+    elsewhere.MakeFolder(L"Tool X.exe");
+    elsewhere.MakeFolder(L"Tool_X(3.0).zup");
+    const std::wstring zup = Quoted(upgrades / L"Tool_X(2.0).zup");
+    const std::string wrongProgram = "You've selected the wrong file. Please choose the Program File.\r\n";
+    const auto sentence = [](const std::wstring& what, const std::wstring& path, const wchar_t* is) {
+        return platform::ToUtf8(L"The " + what + L" " + path + is + L" Nothing was changed.\r\n");
+    };
+    struct Case {
+        const char* what;
+        std::wstring arguments;
+        std::string out;
+    } cases[] = {
+        {"a .bak copy", L"/upgrade " + zup + L" " + Quoted(program / L"Tool X.exe.bak"), wrongProgram},
+        {"an .old copy", L"/downgrade " + Quoted(program / L"Tool X.exe.old"), wrongProgram},
+        {"a name the upgrade would not replace itself", L"/upgrade " + zup + L" " + Quoted(program / L"Tool X.exe.exe"),
+         wrongProgram},
+        {"a folder as the program", L"/upgrade " + zup + L" " + Quoted(elsewhere / L"Tool X.exe"),
+         sentence(L"program file", elsewhere / L"Tool X.exe", L" is a folder, not a file.")},
+        {"a folder to downgrade", L"/downgrade " + Quoted(elsewhere / L"Tool X.exe"),
+         sentence(L"program file", elsewhere / L"Tool X.exe", L" is a folder, not a file.")},
+        {"a missing program", L"/upgrade " + zup + L" " + Quoted(upgrades / L"Tool X.exe"),
+         sentence(L"program file", upgrades / L"Tool X.exe", L" does not exist.")},
+        {"a missing program to downgrade", L"/downgrade " + Quoted(upgrades / L"Tool X.exe"),
+         sentence(L"program file", upgrades / L"Tool X.exe", L" does not exist.")},
+        {"a missing upgrade file",
+         L"/upgrade " + Quoted(upgrades / L"Tool_X(9.0).zup") + L" " + Quoted(program / L"Tool X.exe"),
+         sentence(L"upgrade file", upgrades / L"Tool_X(9.0).zup", L" does not exist.")},
+        {"a folder as the upgrade file",
+         L"/upgrade " + Quoted(elsewhere / L"Tool_X(3.0).zup") + L" " + Quoted(program / L"Tool X.exe"),
+         sentence(L"upgrade file", elsewhere / L"Tool_X(3.0).zup", L" is a folder, not a file.")},
+    };
+    for (const Case& c : cases) {
+        const auto before = testing_support::ListNames(program.Path());
+        const Result result = RunUtility(c.arguments);
+        EXPECT_EQ(result.code, 2u) << c.what;
+        EXPECT_EQ(result.out, c.out) << c.what;
+        EXPECT_EQ(testing_support::ListNames(program.Path()), before) << c.what;
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
+    }
+}
+
+// Typed in any letter case, the files keep the names the folder gives them; "_old" inside a
+// name does not make it a backup.
+TEST_F(CommandLineTest, TheJobNamesItsFilesAsTheFolderSpellsThem) {
+    Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"TOOL_X(2.0).ZUP") + L" " +
+                               Quoted(program / L"TOOL X.EXE"));
+    EXPECT_EQ(result.code, 0u) << result.out;
+    EXPECT_EQ(result.out, platform::ToUtf8(L"upgraded " + program / L"Tool X.exe" + L" (backup Tool X_old.exe)\r\n"));
+    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    result = RunUtility(L"/downgrade " + Quoted(program / L"tool x.exe"));
+    EXPECT_EQ(result.code, 0u) << result.out;
+    const std::wstring dated = L"Tool X" + platform::TodayMmDdYy() + L".exe";
+    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", dated}));
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
+
+    program.Write(L"Gold_oldies.exe", Program("version 2"));
+    program.Write(L"Gold_oldies_old.exe", kVersion1);
+    result = RunUtility(L"/downgrade " + Quoted(program / L"Gold_oldies.exe"));
+    EXPECT_EQ(result.code, 0u) << result.out;
+    EXPECT_EQ(ReadContent(program / L"Gold_oldies.exe"), kVersion1);
+}
+
+// A downgrade puts back only what the upgrade would have accepted.
+TEST_F(CommandLineTest, ADowngradeToABackupThatIsNoWholeProgramIsRefused) {
+    const std::wstring backup = program / L"Tool X_old.exe";
+    const std::wstring x86 = testing_support::TestProgram(L"tiny_x86.exe");
+    const std::string damaged = platform::ToUtf8(
+        L"The backup " + backup + L" is damaged or incomplete: it is not a whole Windows program. Nothing was changed.\r\n");
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string out;
+    } cases[] = {
+        {"empty", "", damaged},
+        {"text", "not a program", damaged},
+        {"another processor's", x86.empty() ? std::string() : ReadContent(x86),
+         platform::ToUtf8(L"The backup " + backup +
+                          L" is built for another kind of processor than the installed program. Nothing was "
+                          L"changed.\r\n")},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "another processor's" && x86.empty()) continue;  // no x86 compiler here
+        program.Write(L"Tool X_old.exe", c.content);
+        const Result result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe"));
+        EXPECT_EQ(result.code, 2u) << c.what;
+        EXPECT_EQ(result.out, c.out) << c.what;
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
+        EXPECT_EQ(ReadContent(backup), c.content) << c.what;
+        EXPECT_EQ(testing_support::ListNames(program.Path()),
+                  (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
+            << c.what;
+    }
+}
+
+// The history line must never land in a file the job changes or reads, by any of its names.
+TEST_F(CommandLineTest, ALogThatIsOneOfTheJobsFilesIsAUsageErrorWithNothingWritten) {
+    program.Write(L"Tool X_old.exe", Program("version 0"));
+    wchar_t shortName[MAX_PATH] = L"";
+    GetShortPathNameW((program / L"Tool X.exe").c_str(), shortName, MAX_PATH);
+    const std::wstring zup = upgrades / L"Tool_X(2.0).zup";
+    const std::wstring upgrade = L"/upgrade " + Quoted(zup) + L" " + Quoted(program / L"Tool X.exe");
+    const std::wstring downgrade = L"/downgrade " + Quoted(program / L"Tool X.exe");
+    struct Case {
+        const char* what;
+        std::wstring arguments;
+    } cases[] = {
+        {"the program", upgrade + L" /log " + Quoted(program / L"Tool X.exe")},
+        {"the program in other letters", downgrade + L" /log " + Quoted(program / L"TOOL X.EXE")},
+        {"the program by its short name", downgrade + L" /log " + Quoted(shortName)},
+        {"the backup", upgrade + L" /log " + Quoted(program / L"tool x_OLD.exe")},
+        {"the upgrade file", upgrade + L" /log " + Quoted(zup)},
+        {"the upgrade file by another path",
+         upgrade + L" /log " + Quoted(testing_support::OtherSpelling(upgrades.Path()) + L"Tool_X(2.0).zup")},
+        {"a dated copy", downgrade + L" /log " + Quoted(program / (L"Tool X" + platform::TodayMmDdYy() + L".exe"))},
+        {"a file of ours", upgrade + L" /log " + Quoted(program / L"~bum0000abcd.tmp")},
+    };
+    for (const Case& c : cases) {
+        const Result result = RunUtility(c.arguments);
+        EXPECT_EQ(result.code, 1u) << c.what;
+        EXPECT_EQ(result.error.rfind("The log file cannot be one of the files the job changes.\r\nUsage:", 0), 0u)
+            << c.what << ": " << result.error;
+        EXPECT_EQ(testing_support::ListNames(program.Path()),
+                  (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
+            << c.what;
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
+        EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0")) << c.what;
+        EXPECT_EQ(ReadContent(zup), Program("version 2")) << c.what;
+    }
+    const Result twice = RunUtility(upgrade + L" /log " + Quoted(upgrades / L"a.log") + L" /log " +
+                                    Quoted(upgrades / L"b.log"));
+    EXPECT_EQ(twice.code, 1u);
+    EXPECT_EQ(twice.error.rfind("Usage:\r\n", 0), 0u) << twice.error;
+    EXPECT_FALSE(testing_support::Exists(upgrades / L"a.log"));
+}
+
+// The same program through another path to its folder meets the same lock: the second job waits
+// for the first, then replaces what the first made, and its line tells what it replaced.
+TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItReplaced) {
+    upgrades.Write(L"Tool_X(3.0).zup", Program("version 3"));
+    std::promise<void> copying, release;
+    std::thread first([&] {
+        apply::Request request;
+        request.programFolder = program.Path();
+        request.baseName = L"Tool X";
+        request.upgradeFile = upgrades / L"Tool_X(2.0).zup";
+        apply::Upgrade(request, {}, [&, once = true](unsigned long long, unsigned long long) mutable {
+            if (!once) return;
+            once = false;
+            copying.set_value();
+            release.get_future().wait();
+        });
+    });
+    copying.get_future().wait();
+    const std::wstring other = testing_support::OtherSpelling(program.Path());
+    const std::wstring log = upgrades / L"second.log";
+    Running second(L"/upgrade " + Quoted(upgrades / L"Tool_X(3.0).zup") + L" " + Quoted(other + L"Tool X.exe") +
+                   L" /log " + Quoted(log));
+    const bool waited = second.WaitToSay("is running; waiting up to 30 seconds for it to end.");
+    release.set_value();
+    first.join();
+    const Result result = second.Finish();
+    EXPECT_TRUE(waited) << result.error;
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 3"));
+    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
+    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_NE(ReadContent(log).find("\tdone\t-\t" + apply::Sha256Of(Program("version 2")) + "\t" +
+                                    apply::Sha256Of(Program("version 3")) + "\r\n"),
+              std::string::npos)
+        << ReadContent(log);
+}
+
+// A journal beside the program that names anything but its own files is never acted on: the job
+// stops with the code for an earlier job not repaired, never one that means success.
+TEST_F(CommandLineTest, AForgedJournalBesideTheProgramStopsTheJobWithNothingChanged) {
+    program.Write(L"Tool X_old.exe", Program("version 0"));
+    const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
+    testing_support::WriteContent(
+        journal, testing_support::ForgedJournal("operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\n"
+                                                "backup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=\n"
+                                                "staged-size=12x\nstaged-sha256=" +
+                                                apply::Sha256Of("x") + "\n"));
+    const Result result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe"));
+    EXPECT_EQ(result.code, 21u) << result.out << result.error;
+    EXPECT_EQ(result.out, platform::ToUtf8(L"A record of an interrupted upgrade or downgrade was found, but it is "
+                                           L"damaged, so nothing was done with it: " +
+                                           journal + L"\r\n"));
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
+    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0"));
+    EXPECT_FALSE(testing_support::Exists(journal));
+}
+
+// A job cut between its renames, on a drive that is gone at the next start: its pointer is kept
+// and no other job is held back; once the drive is back, the job is finished.
+TEST_F(CommandLineTest, AJobOnADriveThatIsGoneWaitsForTheDriveAndHoldsNoOtherBack) {
+    const TempFolder behind, appData;
+    testing_support::TestDrive drive(L'U', behind.Path());
+    if (!drive.Map()) GTEST_SKIP() << "this system cannot map a test drive";
+    const testing_support::SpecialFolders folders({{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
+    const std::wstring user = platform::UserDataFolder();
+    const TempFolder cut(drive.Root() + L"Tool X");
+    cut.Write(L"Tool X_old.exe", "version 1");
+    cut.Write(L"~bum00000001.tmp", "version 2");
+    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", cut.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(apply::Sha256Of("version 2"))},
+                                  user);
+    ASSERT_TRUE(drive.Unmap());
+    program.Write(L"Tool X_old.exe", Program("version 0"));
+    std::wstring out, error;
+    const auto run = [&](const std::vector<std::wstring>& args) {
+        out.clear();
+        error.clear();
+        return command_line::Run(
+            args, [&](const std::wstring& line) { out += line; }, [&](const std::wstring& line) { error += line; });
+    };
+    EXPECT_EQ(run({L"/downgrade", program / L"Tool X.exe"}), 0) << platform::ToUtf8(out);
+    const std::wstring interrupted = L"An upgrade of " + cut.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. ";
+    EXPECT_EQ(error, interrupted + L"Its folder cannot be reached now; it will be repaired when it can.");
+    EXPECT_EQ(apply::PointerFiles(user).size(), 1u);
+
+    ASSERT_TRUE(drive.Map());
+    EXPECT_EQ(apply::RecoverInterruptedJobs(user),
+              interrupted + L"It has been finished: Tool X.exe is the new version, and Tool X_old.exe the previous one.");
+    EXPECT_EQ(ReadContent(cut / L"Tool X.exe"), "version 2");
+    EXPECT_EQ(ReadContent(cut / L"Tool X_old.exe"), "version 1");
+    EXPECT_FALSE(testing_support::JournalLeft(cut.Path(), L"Tool X.exe", user));
+}
+
+// What no rule foresaw ends with its own code and words, never a code that means success.
+TEST(CommandLineRun, AnErrorThatIsNoKnownFailureEndsWithTheInternalErrorCode) {
+    std::wstring said;
+    const int code = command_line::Run(
+        {L"/?"}, [](const std::wstring&) -> void { throw std::length_error("the output broke"); },
+        [&](const std::wstring& line) { said += line; });
+    EXPECT_EQ(code, 30);
+    EXPECT_EQ(said, L"Internal error: the output broke.");
 }
