@@ -19,7 +19,8 @@ enum ExitCode : int {
     kAlreadyThisUpgrade = 3,  // nothing was changed
     kFailedAtStep = 10,       // + the step; the program is in place under its name
     kNotPutBack = 20,         // failed, and the program could not be put back (the output says where)
-    kRecoveryFailed = 21,     // an interrupted earlier job on the program could not be repaired
+    kRecoveryFailed = 21,     // an interrupted earlier job on the program could not be repaired, or its
+                              // journal was damaged
     kInternalError = 30,      // an error that is no known failure; the output names it
 };
 

@@ -2,10 +2,12 @@
 
 #include <functional>
 
+#include "apply/journal.h"
 #include "platform/failure.h"
 #include "platform/handles.h"
 #include "platform/text.h"
 #include "support/form_fixture.h"
+#include "support/journals.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
 
@@ -427,4 +429,38 @@ TEST_F(ApplyFromWindowTest, EveryJobLeavesALineInTheHistoryLog) {
     EXPECT_NE(failed, std::string::npos) << log;
     EXPECT_NE(done, std::string::npos) << log;
     EXPECT_LT(failed, done);
+}
+
+// "OK" first looks beside the program for an earlier job on it that was cut off: it is repaired
+// (and the user told) before the job runs, or, when its journal is damaged, the job does not run.
+TEST_F(ApplyFromWindowTest, OkFirstRepairsAnEarlierJobOnTheProgramOrStopsAtADamagedJournal) {
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
+    const std::wstring journal = programFolder / apply::JournalName(L"Tool X.exe");
+    const std::wstring interrupted = L"A downgrade of " + programFolder / L"Tool X.exe" +
+                                     L" was interrupted on 01.23.10 at 09:12. ";
+    // Cut before its first change, and with no pointer left to find it at start.
+    ChooseBoth();
+    testing_support::WriteJournal({L"downgrade", L"01.23.10", L"09:12", programFolder.Path(), L"Tool X.exe",
+                                   L"Tool X_old.exe", L"Tool X01.23.10.exe", L"", L"", L""},
+                                  L"");
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::wstring>{interrupted + L"It has been undone: Tool X.exe is as it was before.",
+                                         L"Upgrade Successful."}));
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), testing_support::Program("new build"));
+    EXPECT_FALSE(testing_support::Exists(journal));
+
+    programFolder.Write(L"Tool X.exe", "old build");
+    ChooseBoth();
+    testing_support::WriteContent(journal, testing_support::ForgedJournal("operation=downgrade\n"));
+    const auto before = testing_support::ListNames(programFolder.Path());
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::wstring>{L"A record of an interrupted upgrade or downgrade was found, but it is "
+                                        L"damaged, so nothing was done with it: " +
+                                        journal});
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
+    EXPECT_FALSE(testing_support::Exists(journal));
+    EXPECT_EQ(testing_support::ListNames(programFolder.Path()).size(), before.size() - 1);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "apply/journal.h"
+#include "support/temp_folder.h"
 #include "apply/sha256.h"
 #include "platform/application.h"
 #include "platform/text.h"
@@ -173,5 +174,33 @@ TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
                                              L"previous one."}));
     EXPECT_FALSE(windowShown);
     EXPECT_EQ(testing_support::ReadContent(program / L"Tool X.exe"), "version 2");
+    EXPECT_FALSE(testing_support::JournalLeft(program.Path(), L"Tool X.exe", userFolder));
+}
+
+// A journal an outsider forged, whose size does not parse, once ended every start in an error
+// box: now it is reported, removed, and the window opens.
+TEST_F(FormTest, AForgedJournalIsReportedAndTheWindowOpens) {
+    testing_support::TempFolder program;
+    program.Write(L"Tool X_old.exe", "version 1");
+    program.Write(L"~bum00000001.tmp", "version 2");
+    const std::wstring userFolder = appData / L"Brevlo Upgrade Manager\\";
+    testing_support::WriteJournal({L"upgrade", L"12.16.26", L"09:12", program.Path(), L"Tool X.exe", L"", L"", L"",
+                                   L"", L""},
+                                  userFolder);
+    const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
+    testing_support::WriteContent(
+        journal, testing_support::ForgedJournal("operation=upgrade\ndate=12.16.26\ntime=09:12\nprogram=Tool X.exe\n"
+                                                "backup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=\n"
+                                                "staged-size=nine\nstaged-sha256=" +
+                                                apply::Sha256Of("version 2") + "\n"));
+    Start();
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::wstring>{kStartupMessage, L"A record of an interrupted upgrade or downgrade was found, "
+                                                          L"but it is damaged, so nothing was done with it: " +
+                                                              journal}));
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(testing_support::ListNames(program.Path()),
+              (std::vector<std::wstring>{L"Tool X_old.exe", L"~bum00000001.tmp"}));
     EXPECT_FALSE(testing_support::JournalLeft(program.Path(), L"Tool X.exe", userFolder));
 }
