@@ -343,3 +343,30 @@ TEST_F(RecoveryTest, AJobThatEndsLeavesNoJournal) {
         EXPECT_EQ(apply::RecoverInterruptedJobs(request.userFolder), std::nullopt) << upgradeThere;
     }
 }
+
+// A pointer whose folder is gone from a drive that is there has nothing left to repair; one whose
+// drive is not there is kept for when it is back.
+TEST_F(RecoveryTest, APointerIsKeptOnlyWhileItsFolderMayComeBack) {
+    const TempFolder gone;
+    gone.MakeFolder(L"Tool X");
+    testing_support::WriteJournal({L"downgrade", L"01.23.10", L"09:12", gone / L"Tool X\\", L"Tool X.exe",
+                                   L"Tool X_old.exe", L"Tool X01.23.10.exe", L"", L"", L""},
+                                  user.Path());
+    testing_support::RemoveTree(gone / L"Tool X\\");
+    const std::wstring interrupted =
+        L"A downgrade of " + gone / L"Tool X\\Tool X.exe" + L" was interrupted on 01.23.10 at 09:12. ";
+    EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()), interrupted + L"Its folder is gone, so nothing was changed.");
+    EXPECT_TRUE(apply::PointerFiles(user.Path()).empty());
+
+    // Q: is listed by the system, yet nothing behind it is ever there.
+    testing_support::WriteContent(
+        user / L"pending-0000000000000001.txt",
+        testing_support::Forged("brevlo-pointer 1", "journal=Q:\\Tool X\\" + platform::ToUtf8(apply::JournalName(L"Tool X.exe")) +
+                                                        "\noperation=upgrade\nprogram=Tool X.exe\ndate=01.23.10\ntime=09:12\n"));
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
+                  L"An upgrade of Q:\\Tool X\\Tool X.exe was interrupted on 01.23.10 at 09:12. Its folder cannot be "
+                  L"reached now; it will be repaired when it can.");
+        EXPECT_EQ(apply::PointerFiles(user.Path()).size(), 1u);
+    }
+}
