@@ -195,31 +195,31 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndRemovedWithEveryOtherFileUntouch
     struct Case {
         const char* what;
         std::wstring program;  // the name the journal's file is named for
-        std::string lines;
+        std::string journal;
     } cases[] = {
         {"a folder of the system", L"regedit.exe",
-         "operation=upgrade\ndate=01.23.10\ntime=09:12\nfolder=" + platform::ToUtf8(system) +
-             "\nprogram=regedit.exe\nbackup=regedit_old.exe\n" + rest},
+         testing_support::ForgedJournal(
+             "operation=upgrade\ndate=01.23.10\ntime=09:12\nfolder=" + platform::ToUtf8(system) +
+             "\nprogram=regedit.exe\nbackup=regedit_old.exe\n" + rest)},
         {"a name with ..", L"Tool X.exe",
-         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=..\\Victim.exe\nbackup=..\\Victim_old.exe\n" + rest},
+         testing_support::ForgedJournal(
+             "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=..\\Victim.exe\nbackup=..\\Victim_old.exe\n" + rest)},
         {"a drive in a name", L"Tool X.exe",
-         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=C:Victim.exe\n"
-         "aside=\nstaged-size=\nstaged-sha256=\n"},
+         testing_support::ForgedJournal(
+             "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=C:Victim.exe\n"
+         "aside=\nstaged-size=\nstaged-sha256=\n")},
         {"a separator in a name", L"Tool X.exe",
-         "operation=downgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
-         "staged=Tool X01.23.10.exe\naside=sub\\Victim.exe\nstaged-size=\nstaged-sha256=\n"},
+         testing_support::ForgedJournal(
+             "operation=downgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
+         "staged=Tool X01.23.10.exe\naside=sub\\Victim.exe\nstaged-size=\nstaged-sha256=\n")},
         {"a name that is not the program's own", L"Tool X.exe",
-         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Victim.exe\n" + rest},
+         testing_support::ForgedJournal(
+             "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Victim.exe\n" + rest)},
         {"a program that is not the journal's", L"Tool X.exe",
-         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Victim.exe\nbackup=Victim_old.exe\n" + rest},
-        {"a size that does not parse", L"Tool X.exe",
-         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=" +
-             platform::ToUtf8(kStaged) + "\naside=\nstaged-size=9 bytes\nstaged-sha256=" + apply::Sha256Of("version 2") +
-             "\n"},
-        {"a size too large for any file", L"Tool X.exe",
-         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=" +
-             platform::ToUtf8(kStaged) + "\naside=\nstaged-size=99999999999999999999999\nstaged-sha256=" +
-             apply::Sha256Of("version 2") + "\n"},
+         testing_support::ForgedJournal(
+             "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Victim.exe\nbackup=Victim_old.exe\n" + rest)},
+        {"a size that does not parse", L"Tool X.exe", testing_support::ForgedUpgradeJournal("9 bytes")},
+        {"a size too large for any file", L"Tool X.exe", testing_support::ForgedUpgradeJournal("99999999999999999999999")},
     };
     for (const Case& c : cases) {
         // The program became its backup, the upgrade is staged: a repair would rename and delete.
@@ -235,7 +235,7 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndRemovedWithEveryOtherFileUntouch
                                        L"", L""},
                                       user.Path());
         const std::wstring journal = program / apply::JournalName(c.program);
-        testing_support::WriteContent(journal, testing_support::ForgedJournal(c.lines));
+        testing_support::WriteContent(journal, c.journal);
         EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
                   L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was "
                   L"done with it: " +

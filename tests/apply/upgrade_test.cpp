@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <thread>
 
 #include "apply/journal.h"
 #include "apply/refusal.h"
@@ -11,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/handles.h"
 #include "platform/text.h"
+#include "support/held_upgrade.h"
 #include "support/journals.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
@@ -37,6 +36,17 @@ std::string Outcome(Job job) {
         return "step " + std::to_string(static_cast<int>(failure.JobStep())) + ", error " +
                std::to_string(failure.Number());
     }
+}
+
+// A job on these files, with nothing told, kept or waited for.
+apply::Request RequestFor(const std::wstring& folder, const std::wstring& baseName, const std::wstring& upgradeFile,
+                          const std::wstring& clickedName) {
+    apply::Request request;
+    request.programFolder = folder;
+    request.baseName = baseName;
+    request.upgradeFile = upgradeFile;
+    request.clickedName = clickedName;
+    return request;
 }
 
 std::string Failed(int step, DWORD error) { return "step " + std::to_string(step) + ", error " + std::to_string(error); }
@@ -176,7 +186,7 @@ TEST(NameLengthTest, ANameTooLongForItsBackupIsRefusedWithNothingChanged) {
         program.Write(base + L".exe", "program");
         if (base.size() + 8 <= 255) program.Write(base + L"_old.exe", testing_support::Program("backup"));
         upgrades.Write(L"n.zup", testing_support::Program("upgrade"));
-        const apply::Request request{program.Path(), base, upgrades / L"n.zup", base + L".exe", L""};
+        const apply::Request request = RequestFor(program.Path(), base, upgrades / L"n.zup", base + L".exe");
         const auto before = Contents(program);
         const std::string outcome = c.job == std::string("upgrade") ? Outcome([&] { apply::Upgrade(request); })
                                                                     : Outcome([&] { apply::Downgrade(request); });
@@ -216,7 +226,7 @@ TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
         upgrades.Write(L"Tool_X.zup", testing_support::Program("upgrade"));
         if (!testing_support::WriteCaseTwin(program / c.twin, "twin"))
             GTEST_SKIP() << "this file system takes names in any letter case for one";
-        const apply::Request request{program.Path(), L"Tool X", upgrades / L"Tool_X.zup", L"Tool X.exe", L""};
+        const apply::Request request = RequestFor(program.Path(), L"Tool X", upgrades / L"Tool_X.zup", L"Tool X.exe");
         const auto before = Contents(program);
         const std::string outcome = c.job == std::string("upgrade") ? Outcome([&] { apply::Upgrade(request); })
                                                                     : Outcome([&] { apply::Downgrade(request); });
@@ -370,24 +380,14 @@ TEST_F(UpgradeTest, LeftoversOfOursAreRemovedButNotThoseAnotherJobNames) {
 TEST_F(UpgradeTest, AJobOnTheProgramThroughAnotherPathIsRefusedWhileTheFirstRuns) {
     const std::wstring other = testing_support::OtherSpelling(program.Path());
     ASSERT_NE(other, program.Path());
-    std::promise<void> copying, release;
-    std::thread first([&] {
-        apply::Upgrade(request, {}, [&, once = true](unsigned long long, unsigned long long) mutable {
-            if (!once) return;
-            once = false;
-            copying.set_value();
-            release.get_future().wait();
-        });
-    });
-    copying.get_future().wait();
+    testing_support::HeldUpgrade first(request);
     apply::Request second = request;
     second.programFolder = other;
     second.baseName = L"b";
     EXPECT_EQ(Outcome([&] { apply::Upgrade(second); }),
               "refused: Another upgrade or downgrade of " + platform::ToUtf8(other) + "b.exe is running. Nothing was "
                                                                                      "changed.");
-    release.set_value();
-    first.join();
+    first.Finish();
     EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
 }

@@ -20,6 +20,7 @@
 #include "platform/program_lock.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "support/held_upgrade.h"
 #include "support/journals.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
@@ -419,27 +420,17 @@ TEST_F(CommandLineTest, ALogThatIsOneOfTheJobsFilesIsAUsageErrorWithNothingWritt
 // for the first, then replaces what the first made, and its line tells what it replaced.
 TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItReplaced) {
     upgrades.Write(L"Tool_X(3.0).zup", Program("version 3"));
-    std::promise<void> copying, release;
-    std::thread first([&] {
-        apply::Request request;
-        request.programFolder = program.Path();
-        request.baseName = L"Tool X";
-        request.upgradeFile = upgrades / L"Tool_X(2.0).zup";
-        apply::Upgrade(request, {}, [&, once = true](unsigned long long, unsigned long long) mutable {
-            if (!once) return;
-            once = false;
-            copying.set_value();
-            release.get_future().wait();
-        });
-    });
-    copying.get_future().wait();
+    apply::Request request;
+    request.programFolder = program.Path();
+    request.baseName = L"Tool X";
+    request.upgradeFile = upgrades / L"Tool_X(2.0).zup";
+    testing_support::HeldUpgrade first(request);
     const std::wstring other = testing_support::OtherSpelling(program.Path());
     const std::wstring log = upgrades / L"second.log";
     Running second(L"/upgrade " + Quoted(upgrades / L"Tool_X(3.0).zup") + L" " + Quoted(other + L"Tool X.exe") +
                    L" /log " + Quoted(log));
     const bool waited = second.WaitToSay("is running; waiting up to 30 seconds for it to end.");
-    release.set_value();
-    first.join();
+    first.Finish();
     const Result result = second.Finish();
     EXPECT_TRUE(waited) << result.error;
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
@@ -458,10 +449,7 @@ TEST_F(CommandLineTest, AForgedJournalBesideTheProgramStopsTheJobWithNothingChan
     program.Write(L"Tool X_old.exe", Program("version 0"));
     const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
     testing_support::WriteContent(
-        journal, testing_support::ForgedJournal("operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\n"
-                                                "backup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=\n"
-                                                "staged-size=12x\nstaged-sha256=" +
-                                                apply::Sha256Of("x") + "\n"));
+        journal, testing_support::ForgedUpgradeJournal("12x"));
     const Result result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe"));
     EXPECT_EQ(result.code, 21u) << result.out << result.error;
     EXPECT_EQ(result.out, platform::ToUtf8(L"A record of an interrupted upgrade or downgrade was found, but it is "

@@ -14,6 +14,9 @@ void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFo
 // line that proves them whole, as anyone can compute it.
 std::string Forged(const std::string& header, const std::string& lines);
 inline std::string ForgedJournal(const std::string& lines) { return Forged("brevlo-journal 2", lines); }
+// A journal of an upgrade of "Tool X.exe" cut after its program became the backup, whose staged
+// size is this text: one that does not parse makes it damaged.
+std::string ForgedUpgradeJournal(const std::string& stagedSize);
 // Whether the journal of programFile is still in folder, or any pointer in userFolder.
 bool JournalLeft(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder);
 

@@ -189,10 +189,7 @@ TEST_F(FormTest, AForgedJournalIsReportedAndTheWindowOpens) {
                                   userFolder);
     const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
     testing_support::WriteContent(
-        journal, testing_support::ForgedJournal("operation=upgrade\ndate=12.16.26\ntime=09:12\nprogram=Tool X.exe\n"
-                                                "backup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=\n"
-                                                "staged-size=nine\nstaged-sha256=" +
-                                                apply::Sha256Of("version 2") + "\n"));
+        journal, testing_support::ForgedUpgradeJournal("nine"));
     Start();
     EXPECT_EQ(messages.Messages(),
               (std::vector<std::wstring>{kStartupMessage, L"A record of an interrupted upgrade or downgrade was found, "
