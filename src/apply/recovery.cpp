@@ -305,7 +305,7 @@ Repaired RepairBeforeJob(const std::wstring& folder, const std::wstring& program
         repaired.said = RemoveDamaged(journal);
         repaired.failed = true;
     }
-    if (found == Found::Nothing) RemoveLeftovers(folder);
+    if (found == Found::Nothing) SkippingFailures([&] { RemoveLeftovers(folder); });
     return repaired;
 }
 
