@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/remote.h"
+#include "tools/remote.h"
 #include "measure.h"
 #include "platform/form.h"
 

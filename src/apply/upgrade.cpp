@@ -6,6 +6,7 @@
 #include "apply/checks.h"
 #include "apply/journal.h"
 #include "apply/name_checks.h"
+#include "apply/plan.h"
 #include "apply/recovery.h"
 #include "apply/refusal.h"
 #include "apply/sha256.h"
@@ -72,38 +73,19 @@ JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, 
     return record;
 }
 
-// What a failed job takes back, newest first. A step that cannot be taken back leaves its file
-// where it is; for the program, that place is what the user must be told.
-class Undo {
-public:
-    void Add(std::function<void()> step, std::wstring programLeftAt = {}) {
-        steps_.push_back({std::move(step), std::move(programLeftAt)});
+// Runs body; a failure in it is the job's, at step.
+void AtStep(Step step, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Failure& failure) {
+        throw JobFailure(failure, step);
     }
-    // Takes every step back, also past one that fails; where the program stays, when it must.
-    std::wstring Run() {
-        std::wstring programLeftAt;
-        for (auto step = steps_.rbegin(); step != steps_.rend(); ++step)
-            WithRecovery(step->undo, [&](const Failure&) {
-                if (programLeftAt.empty()) programLeftAt = step->programLeftAt;
-            });
-        return programLeftAt;
-    }
+}
 
-private:
-    struct Entry {
-        std::function<void()> undo;
-        std::wstring programLeftAt;
-    };
-    std::vector<Entry> steps_;
-};
-
-// A failed job's files back under their names. The journal is kept while the program is not
-// back, so that the next start tries again. Where the program is left, when it could not be put
-// back.
-std::wstring TakeBack(Undo& undo, const Journal& journal) {
-    const std::wstring programLeftAt = undo.Run();
-    if (programLeftAt.empty()) journal.Remove();
-    return programLeftAt;
+// Once the program is in place: the file set aside goes, and so does the journal.
+void Finish(const JournalRecord& record, const Journal& journal) {
+    if (!record.aside.empty()) RemoveQuietly(record.folder + record.aside);
+    journal.Remove();
 }
 
 }  // namespace
@@ -119,72 +101,51 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     const ProgramLock lock = TakeTheProgram(request, programFile);
     CheckNames(folder, programFile, {programFile, backupName});
     // A file the checks cannot read fails at the step that would have used it.
-    Step step = Step::UpgradeInPlace;
-    try {
-        CheckUpgradeFile(request.upgradeFile);
-        step = Step::ProgramAttributes;
+    AtStep(Step::UpgradeInPlace, [&] { CheckUpgradeFile(request.upgradeFile); });
+    AtStep(Step::ProgramAttributes, [&] {
         CheckProcessor(request.upgradeFile, program);
         CheckNotSameFile(request.upgradeFile, program, programFile);
-        // A drive without room is found before anything is written, the journal included.
-        step = Step::UpgradeInPlace;
-        CheckRoomFor(request.upgradeFile, folder);
-    } catch (const Failure& failure) {
-        throw JobFailure(failure, step);
-    }
+    });
+    // A drive without room is found before anything is written, the journal included.
+    AtStep(Step::UpgradeInPlace, [&] { CheckRoomFor(request.upgradeFile, folder); });
     const auto older = OlderVersionQuestion(request.upgradeFile, program, programFile);
     if (older && confirm && !confirm(*older)) return std::nullopt;
 
     // The names are chosen, and written down, before the first change.
-    step = Step::UpgradeInPlace;
-    const Journal journal(folder, programFile, request.userFolder);
     JournalRecord record = StartRecord(L"upgrade", folder, programFile, backupName);
-    Undo undo;
-    try {
+    AtStep(Step::UpgradeInPlace, [&] {
         record.staged = FreeTemporaryName(folder);
         record.aside = AsideName(folder, backupName);
-        journal.Write(record);
-
-        // The upgrade is copied beside the program before anything changes, so that a missing
-        // upgrade file or a full drive leaves the program as it was, and the program is never
-        // half-written: it goes missing only between two renames.
-        const std::wstring staged = folder + record.staged;
-        CreateNewFile(staged);
-        undo.Add([=] { RemoveQuietly(staged); });
+    });
+    const std::wstring staged = folder + record.staged, aside = folder + record.aside;
+    Sha256 hash;
+    unsigned long long size = 0;
+    const auto copy = [&] {
         // Hashed as it is written: one pass, and the window hears of every block.
-        Sha256 hash;
-        unsigned long long size = 0;
         CopyFileFlushed(request.upgradeFile, staged, copying, [&](const void* block, size_t bytes) {
             hash.Add(block, bytes);
             size += bytes;
         });
-        record.stagedSize = std::to_wstring(size);
-        record.stagedSha256 = FromUtf8(hash.Hex());
-        journal.Write(record);
-
-        // A missing program is found before the old backup, perhaps its only copy, is touched.
-        step = Step::ProgramAttributes;
-        GetAttributes(program);
-        step = Step::OldBackup;
-        if (!record.aside.empty()) {
-            const std::wstring aside = folder + record.aside;
-            RenameFile(backup, aside);
-            undo.Add([=] { RenameFile(aside, backup); });
-        }
-        step = Step::ProgramAttributes;
-        ResetAttributes(program);
-        step = Step::BackupRename;
-        RenameFile(program, backup);
-        undo.Add([=] { RenameFile(backup, program); }, backup);
-        step = Step::UpgradeInPlace;
-        RenameFile(staged, program);
-    } catch (const Failure& failure) {
-        throw JobFailure(failure, step, TakeBack(undo, journal));
-    } catch (...) {
-        TakeBack(undo, journal);
-        throw;
-    }
-    if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
-    journal.Remove();
+    };
+    const auto noteCopy = [&](JournalRecord& r) {
+        r.stagedSize = std::to_wstring(size);
+        r.stagedSha256 = FromUtf8(hash.Hex());
+    };
+    // The upgrade is copied beside the program before anything changes, so that a missing upgrade
+    // file or a full drive leaves the program as it was, and the program is never half-written:
+    // it goes missing only between two renames. A missing program is found before the old backup,
+    // perhaps its only copy, is touched.
+    Plan plan{{Step::UpgradeInPlace, [=] { CreateNewFile(staged); }, [=] { RemoveQuietly(staged); }},
+              {Step::UpgradeInPlace, copy, {}, {}, noteCopy},
+              {Step::ProgramAttributes, [=] { GetAttributes(program); }}};
+    if (!record.aside.empty())
+        plan.push_back({Step::OldBackup, [=] { RenameFile(backup, aside); }, [=] { RenameFile(aside, backup); }});
+    plan.push_back({Step::ProgramAttributes, [=] { ResetAttributes(program); }});
+    plan.push_back({Step::BackupRename, [=] { RenameFile(program, backup); }, [=] { RenameFile(backup, program); }, backup});
+    plan.push_back({Step::UpgradeInPlace, [=] { RenameFile(staged, program); }});
+    const Journal journal(folder, programFile, request.userFolder);
+    RunPlan(plan, record, journal);
+    Finish(record, journal);
     return Done{programFile, backupName, ToUtf8(record.stagedSha256)};
 }
 
@@ -198,38 +159,21 @@ Done Downgrade(const Request& request) {
     const std::wstring dated = folder + datedName;
     const ProgramLock lock = TakeTheProgram(request, programFile);
     CheckNames(folder, programFile, {programFile, backupName, datedName});
-    try {
-        CheckBackup(backup, program);
-    } catch (const Failure& failure) {
-        throw JobFailure(failure, Step::OldBackup);
-    }
+    AtStep(Step::OldBackup, [&] { CheckBackup(backup, program); });
 
-    const Journal journal(folder, programFile, request.userFolder);
     JournalRecord record = StartRecord(L"downgrade", folder, programFile, backupName);
     record.staged = datedName;
-    Undo undo;
-    try {
-        record.aside = AsideName(folder, datedName);
-        journal.Write(record);
-        ResetAttributes(program);
-        ResetAttributes(backup);
-        // A dated copy of the same day is kept until the program is back under its name.
-        if (!record.aside.empty()) {
-            const std::wstring aside = folder + record.aside;
-            RenameFile(dated, aside);
-            undo.Add([=] { RenameFile(aside, dated); });
-        }
-        RenameFile(program, dated);
-        undo.Add([=] { RenameFile(dated, program); }, dated);
-        RenameFile(backup, program);
-    } catch (const Failure& failure) {
-        throw JobFailure(failure, Step::OldBackup, TakeBack(undo, journal));
-    } catch (...) {
-        TakeBack(undo, journal);
-        throw;
-    }
-    if (!record.aside.empty()) RemoveQuietly(folder + record.aside);
-    journal.Remove();
+    AtStep(Step::OldBackup, [&] { record.aside = AsideName(folder, datedName); });
+    const std::wstring aside = folder + record.aside;
+    // A dated copy of the same day is kept until the program is back under its name.
+    Plan plan{{Step::OldBackup, [=] { ResetAttributes(program); }}, {Step::OldBackup, [=] { ResetAttributes(backup); }}};
+    if (!record.aside.empty())
+        plan.push_back({Step::OldBackup, [=] { RenameFile(dated, aside); }, [=] { RenameFile(aside, dated); }});
+    plan.push_back({Step::OldBackup, [=] { RenameFile(program, dated); }, [=] { RenameFile(dated, program); }, dated});
+    plan.push_back({Step::OldBackup, [=] { RenameFile(backup, program); }});
+    const Journal journal(folder, programFile, request.userFolder);
+    RunPlan(plan, record, journal);
+    Finish(record, journal);
     return {programFile, datedName, {}};
 }
 

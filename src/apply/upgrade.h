@@ -24,7 +24,6 @@ enum class Step : std::int16_t {
     ProgramAttributes = 1,  // the program is found and its attributes reset
     BackupRename = 2,       // the program becomes the backup
     UpgradeInPlace = 3,     // the upgrade is copied beside the program and takes its name
-    Done = 4,
 };
 
 // A job that failed: the platform's failure, the step it was at, and, when the program could not

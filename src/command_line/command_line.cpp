@@ -192,7 +192,7 @@ std::wstring Usage() {
                   L"  3       the program is already this upgrade; nothing was changed",
                   L"  10 + N  failed at progress step N; the program is in place under its name",
                   L"  20      failed, and the program could not be put back under its name (the output says where)",
-                  L"  21      an interrupted earlier job on the program could not be repaired, or its journal was damaged",
+                  L"  21      an interrupted earlier job on the program was not repaired (or its journal was damaged)",
                   L"  30      an internal error (the output names it)"});
 }
 

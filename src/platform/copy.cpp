@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/handles.h"
 
 namespace platform {
@@ -167,11 +168,10 @@ private:
                 WaitForSingleObject(free_.get(), INFINITE);
                 if (stop_) break;
                 const size_t slot = next % kBuffers;
-                DWORD read = 0, written = 0;
+                DWORD read = 0;
                 if (!ReadFile(source_, Buffer(slot), kBlock, &read, nullptr)) ThrowLastError(L"Copy", from_, to_);
                 if (read == 0) ThrowError(ERROR_HANDLE_EOF, L"Copy", from_, to_);  // the file shrank meanwhile
-                if (!WriteFile(target_, Buffer(slot), read, &written, nullptr) || written != read)
-                    ThrowLastError(L"Copy", from_, to_);
+                WriteAll(target_, Buffer(slot), read, L"Copy", from_, to_);
                 done += read;
                 sizes_[slot] = read;
                 ReleaseSemaphore(filled_.get(), 1, nullptr);
@@ -224,11 +224,12 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
         FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS);
         Copier(from, to, source.get(), target.get(), total).Run(progress, blocks);
         // The copy keeps the source's time, as the system's copy does.
-        SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime);
+        if (!SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime)) ThrowLastError(L"Keep the time of", to);
     }
     // And its attributes, read-only aside: the staged copy must still be renamed.
     const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL);
+    if (!SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
+        ThrowLastError(L"Keep the attributes of", to);
 }
 
 }  // namespace platform

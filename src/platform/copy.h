@@ -19,8 +19,8 @@ using CopyBlocks = std::function<void(const void* block, size_t size)>;
 void CheckRoomFor(const std::wstring& from, const std::wstring& folder);
 
 // Writes the target, replacing it, and waits until the copy is on the disk. Checks the room
-// first. Keeps the source's
-// last-write time and its attributes but read-only. blocks and progress run on the calling
+// first. Keeps the source's last-write time and its attributes but read-only, and fails when it
+// cannot. A drive that fills meanwhile fails with ERROR_DISK_FULL. blocks and progress run on the calling
 // thread, which answers messages sent to its windows meanwhile; what they throw ends the copy
 // and comes through.
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {},

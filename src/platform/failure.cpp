@@ -51,7 +51,9 @@ void ThrowError(unsigned long number, const std::wstring& operation, const std::
 }
 
 void ThrowLastError(const std::wstring& operation, const std::wstring& path, const std::wstring& target) {
-    ThrowError(GetLastError(), operation, path, target);
+    // A call that failed without saying why must not read as "Success": 0 is never reported.
+    const DWORD error = GetLastError();
+    ThrowError(error ? error : ERROR_GEN_FAILURE, operation, path, target);
 }
 
 void ThrowResult(long hresult, const std::wstring& operation, const std::wstring& path) {

@@ -35,7 +35,8 @@ std::wstring RunTimeErrorText(const Failure& failure);
 // The words for an error that is no known failure, naming it.
 std::wstring InternalErrorText(const std::wstring& what);
 
-// Throw with the calling thread's last error.
+// Throw with the calling thread's last error; one of 0 (a call that failed without saying why)
+// becomes ERROR_GEN_FAILURE.
 [[noreturn]] void ThrowLastError(const std::wstring& operation, const std::wstring& path = {},
                                  const std::wstring& target = {});
 [[noreturn]] void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path = {},

@@ -148,6 +148,20 @@ void CreateNewFile(const std::wstring& path) {
         ThrowLastError(L"Create", path);
 }
 
+void WriteAll(void* file, const void* data, size_t size, const std::wstring& operation, const std::wstring& path,
+              const std::wstring& target) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+        if (!WriteFile(file, bytes, wanted, &written, nullptr)) ThrowLastError(operation, path, target);
+        // A write that succeeds and takes nothing leaves no reason of its own.
+        if (written == 0) ThrowError(ERROR_DISK_FULL, operation, path, target);
+        bytes += written;
+        size -= written;
+    }
+}
+
 void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,
                      bool hidden) {
     {
@@ -156,10 +170,7 @@ void WriteFileSafely(const std::wstring& path, const std::wstring& written, cons
         FileHandle file = OwnFile(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                               hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) ThrowLastError(L"Write", written);
-        DWORD done = 0;
-        if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &done, nullptr) ||
-            done != content.size())
-            ThrowLastError(L"Write", written);
+        WriteAll(file.get(), content.data(), content.size(), L"Write", written);
         if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", written);
     }
     if (!MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -187,10 +198,7 @@ void AppendLine(const std::wstring& path, const std::string& line) {
     FileHandle file = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) ThrowLastError(L"Open", path);
-    DWORD written = 0;
-    if (!WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-        written != line.size())
-        ThrowLastError(L"Write", path);
+    WriteAll(file.get(), line.data(), line.size(), L"Write", path);
 }
 
 void MakeFolders(const std::wstring& folder) {

@@ -85,6 +85,12 @@ std::wstring FreeTemporaryName(const std::wstring& folder);
 // Makes an empty file; fails when anything has that name.
 void CreateNewFile(const std::wstring& path);
 
+// Writes all of size bytes to an open file, as many writes as it takes. A write that takes
+// nothing is a full drive (ERROR_DISK_FULL); a failed one fails with the system's reason, naming
+// operation, path and target.
+void WriteAll(void* file, const void* data, size_t size, const std::wstring& operation, const std::wstring& path,
+              const std::wstring& target = {});
+
 // Replaces path with content so that a cut at any moment leaves the old file or the new one:
 // written to written (beside it), flushed, then renamed over it. hidden: both are hidden files.
 void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,

@@ -46,6 +46,11 @@ Seam<std::wstring(int)>& SpecialFolderSeam() {
 
 std::wstring SpecialFolderPath(int id) { return SpecialFolderSeam()(id); }
 
+std::wstring ProgramFilesFolder() {
+    const std::wstring folder = SpecialFolderPath(kProgramFilesFolder);
+    return WithTrailingSlash(folder.empty() ? L"C:\\Program Files" : folder);
+}
+
 std::wstring UserDataFolder() {
     const std::wstring local = SpecialFolderPath(kLocalAppDataFolder);
     return Join(local.empty() ? ApplicationFolder() : local, L"" BREVLO_TITLE L"\\");

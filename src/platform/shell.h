@@ -16,6 +16,7 @@ enum SpecialFolder : int {
     kDesktopFolder = 16,
     kCommonDesktopFolder = 25,
     kLocalAppDataFolder = 28,  // the user's local application data
+    kProgramFilesFolder = 38,  // where programs are installed: "C:\Program Files"
 };
 
 // The file-system path of a special folder without a trailing "\", or empty when the shell
@@ -24,6 +25,10 @@ std::wstring SpecialFolderPath(int id);
 
 // Tests choose the folders here.
 Seam<std::wstring(int)>& SpecialFolderSeam();
+
+// The folder programs are installed in, ending in "\"; "C:\Program Files\" when the shell
+// cannot say.
+std::wstring ProgramFilesFolder();
 
 // The utility's own folder in the user's local application data, "...\Brevlo Upgrade Manager\",
 // for its journal and history log; the utility's folder stands in when the shell cannot say.

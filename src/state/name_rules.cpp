@@ -65,6 +65,8 @@ bool IsPlainName(const std::wstring& name) {
     return true;
 }
 
-std::wstring DefaultProgramFolder(const std::wstring& baseName) { return L"C:\\Program Files\\" + baseName + L"\\"; }
+std::wstring DefaultProgramFolder(const std::wstring& programFiles, const std::wstring& baseName) {
+    return programFiles + baseName + L"\\";
+}
 
 }  // namespace modUpgrade

@@ -26,6 +26,7 @@ bool IsOwnName(const std::wstring& name);
 // A name of an entry in a folder and nothing more: no drive, no separator, not "." or "..", no
 // wildcard or control character.
 bool IsPlainName(const std::wstring& name);
-std::wstring DefaultProgramFolder(const std::wstring& baseName);
+// programFiles (ending in "\") + base name + "\".
+std::wstring DefaultProgramFolder(const std::wstring& programFiles, const std::wstring& baseName);
 
 }  // namespace modUpgrade

@@ -31,8 +31,8 @@ void frmUpgrade::mnuOptDowngrade_Click() {
     mnuOptDowngrade.SetEnabled(false);
     FileList1.SetPattern(L"*.exe");
     if (ProgramFilesExists()) {
-        Drive1.SetDrive(L"C:\\Program Files\\");
-        Dir1.SetPath(L"C:\\Program Files\\");
+        Drive1.SetDrive(ProgramFilesFolder());
+        Dir1.SetPath(ProgramFilesFolder());
     }
     lblHelp.SetCaption(texts::kHelpDowngrade);
 }
@@ -137,14 +137,17 @@ void frmUpgrade::AdvanceToProgramFile() {
 // program installed elsewhere is found by browsing from there.
 std::wstring frmUpgrade::ProgramFolderToOpen() {
     if (!ProgramFilesExists()) return state.strUpgradeFolder;
-    const std::wstring programFolder = modUpgrade::DefaultProgramFolder(state.strBaseName);
-    return IsFolder(programFolder) ? programFolder : L"C:\\Program Files\\";
+    const std::wstring programFolder = modUpgrade::DefaultProgramFolder(ProgramFilesFolder(), state.strBaseName);
+    return IsFolder(programFolder) ? programFolder : ProgramFilesFolder();
 }
 
-// Whether C:\ holds "Program Files" in any letter case; a failed look is reported, and answered no.
+// Whether the folder programs go in is there, its name in any letter case; a failed look is
+// reported, and answered no.
 bool frmUpgrade::ProgramFilesExists() {
+    const std::wstring folder = WithoutTrailingSlash(ProgramFilesFolder());
+    const size_t slash = folder.find_last_of(L'\\');
     bool exists = false;
-    WithRecovery([&] { exists = modNoCase::SubfolderExistsNoCase(L"C:\\", L"Program Files"); },
+    WithRecovery([&] { exists = modNoCase::SubfolderExistsNoCase(folder.substr(0, slash + 1), folder.substr(slash + 1)); },
                  [&](const Failure& failure) {
                      ShowMessage(Lines({L"Error encountered during Events Folder check.",
                                         L"Error Number: " + std::to_wstring(failure.Number()),

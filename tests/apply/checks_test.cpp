@@ -100,7 +100,11 @@ protected:
         program.Write(L"Tool X_old.exe", Program("1.0"));
     }
     std::string Upgrade() {
-        return Judged([&] { apply::Upgrade({program.Path(), L"Tool X", upgrades / L"Tool_X(2.0).zup", L"", L""}); });
+        apply::Request request;
+        request.programFolder = program.Path();
+        request.baseName = L"Tool X";
+        request.upgradeFile = upgrades / L"Tool_X(2.0).zup";
+        return Judged([&] { apply::Upgrade(request); });
     }
     TempFolder program, upgrades;
 };

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "e2e/remote.h"
+#include "tools/remote.h"
 #include "platform/form.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "apply/journal.h"
-#include "e2e/remote.h"
+#include "tools/remote.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/handles.h"

@@ -58,3 +58,15 @@ TEST(SkippingFailures, RunsEveryStatementPastFailingOnes) {
                      [&] { ThrowError(ERROR_PATH_NOT_FOUND, L"three"); }, [&] { done.push_back(4); });
     EXPECT_EQ(done, (std::vector<int>{2, 4}));
 }
+
+// A call may fail and leave the last error at 0: the failure must still say it is one.
+TEST(Failure, ALastErrorOfZeroIsNeverReported) {
+    SetLastError(0);
+    try {
+        platform::ThrowLastError(L"Write", L"C:\\x");
+        FAIL() << "nothing thrown";
+    } catch (const platform::Failure& failure) {
+        EXPECT_EQ(failure.Number(), static_cast<unsigned long>(ERROR_GEN_FAILURE));
+        EXPECT_EQ(failure.Description(), platform::DescribeError(ERROR_GEN_FAILURE));
+    }
+}

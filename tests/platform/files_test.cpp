@@ -9,6 +9,7 @@
 #include "platform/failure.h"
 #include "platform/copy.h"
 #include "platform/files.h"
+#include "platform/handles.h"
 #include "platform/text.h"
 #include "support/temp_folder.h"
 
@@ -173,4 +174,22 @@ TEST(Files, TheSameFolderHasOneIdentityByEveryPath) {
     EXPECT_TRUE(IdentityOf(folder.Path()) == IdentityOf(other));
     EXPECT_FALSE(IdentityOf(folder.Path()) == IdentityOf(folder.MakeFolder(L"Sub")));
     EXPECT_THROW(IdentityOf(folder / L"Missing"), Failure);
+}
+
+// The system takes what fits of a write to a drive that fills, and says nothing of why the rest
+// was not written: the writes go on until one fails with the drive's own reason.
+TEST(Files, AWriteToADriveThatFillsIsReportedAsAFullDrive) {
+    if (!testing_support::HasSmallTestDrive()) GTEST_SKIP() << "no small test drive T:";
+    TempFolder small(L"T:\\Filling");
+    const std::wstring path = small / L"big.bin";
+    platform::FileHandle file = platform::OwnFile(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    const std::string block(3 << 20, 'x');
+    try {
+        WriteAll(file.get(), block.data(), block.size(), L"Write", path);
+        FAIL() << "3 MiB written to a 1 MiB drive";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Number(), static_cast<unsigned long>(ERROR_DISK_FULL));
+    }
 }

@@ -105,5 +105,5 @@ TEST(NameRules, DatedOwnAndPlainNames) {
 
 TEST(NameRules, BackupAndDefaultFolderFollowTheBaseName) {
     EXPECT_EQ(BackupName(L"Data Logger"), L"Data Logger_old.exe");
-    EXPECT_EQ(DefaultProgramFolder(L"Data Logger"), L"C:\\Program Files\\Data Logger\\");
+    EXPECT_EQ(DefaultProgramFolder(L"D:\\Apps\\", L"Data Logger"), L"D:\\Apps\\Data Logger\\");
 }

@@ -27,8 +27,10 @@ protected:
     // Shell folders the test adds to the ones Start reports.
     std::map<int, std::wstring> moreFolders;
     TempFolder documents;
-    // The local application data the shell reports, where a job keeps its journal.
+    // The local application data the shell reports, where a job keeps pointers and its history.
     TempFolder appData;
+    // The folder the shell reports for programs, in place of the system's own.
+    TempFolder programFiles;
     MessageRecorder messages;
     std::unique_ptr<SpecialFolders> folders;
     std::unique_ptr<frmUpgrade> form;

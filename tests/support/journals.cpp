@@ -15,9 +15,10 @@ std::string Forged(const std::string& header, const std::string& lines) {
 }
 
 std::string ForgedUpgradeJournal(const std::string& stagedSize) {
-    return ForgedJournal("operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
-                         "staged=~bum00000001.tmp\naside=\nstaged-size=" +
-                         stagedSize + "\nstaged-sha256=" + apply::Sha256Of("version 2") + "\n");
+    return ForgedJournal(
+        "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
+        "staged=~bum00000001.tmp\naside=\nstaged-size=" +
+        stagedSize + "\nstaged-sha256=" + apply::Sha256Of("version 2") + "\n");
 }
 
 bool JournalLeft(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder) {

@@ -25,7 +25,7 @@ protected:
         ASSERT_EQ(form->state.intStep, 1);
         messages.Clear();
     }
-    TempFolder programFolder{L"C:\\Program Files\\Tool X"};
+    TempFolder programFolder{programFiles / L"Tool X"};
 };
 
 std::string ContentOf(const std::wstring& path) { return ReadContent(path); }

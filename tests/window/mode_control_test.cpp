@@ -34,7 +34,7 @@ protected:
 }  // namespace
 
 TEST_F(ModeTest, OkOnTheUpgradeFileOpensTheDefaultProgramFolder) {
-    TempFolder programFolder(L"C:\\Program Files\\Tool X");
+    TempFolder programFolder(programFiles / L"Tool X");
     programFolder.Write(L"Tool X.exe");
     programFolder.Write(L"Tool X.txt");
     ChooseUpgradeFile();
@@ -42,9 +42,9 @@ TEST_F(ModeTest, OkOnTheUpgradeFileOpensTheDefaultProgramFolder) {
 
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form->state.intStep, 1);
-    EXPECT_EQ(form->state.strProgramFolder, L"C:\\Program Files\\Tool X\\");
-    EXPECT_EQ(form->state.strCurrentFolder, L"C:\\Program Files\\Tool X\\");
-    EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files\\Tool X");
+    EXPECT_EQ(form->state.strProgramFolder, programFiles / L"Tool X\\");
+    EXPECT_EQ(form->state.strCurrentFolder, programFiles / L"Tool X\\");
+    EXPECT_EQ(form->Dir1.Path(), programFiles / L"Tool X");
     EXPECT_EQ(form->FileList1.Pattern(), L"*.exe");
     EXPECT_EQ(form->FileList1.Items(), std::vector<std::wstring>{L"Tool X.exe"});
     EXPECT_EQ(form->lblHelp.Caption(), kHelpU1);
@@ -64,14 +64,14 @@ TEST_F(ModeTest, OkWithoutTheDefaultProgramFolderOpensProgramFiles) {
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_TRUE(messages.Messages().empty());
     EXPECT_EQ(form->state.intStep, 1);
-    EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");
+    EXPECT_EQ(form->Dir1.Path(), WithoutSlash(programFiles.Path()));
     EXPECT_EQ(form->FileList1.Pattern(), L"*.exe");
     EXPECT_EQ(form->lblHelp.Caption(), kHelpU1);
     EXPECT_FALSE(form->picFileOpen.Visible());
 }
 
 TEST_F(ModeTest, DowngradeMenuThenUpgradeMenuReturnsToTheFirstStep) {
-    TempFolder programFolder(L"C:\\Program Files\\Tool X");
+    TempFolder programFolder(programFiles / L"Tool X");
     ChooseUpgradeFile();
     testing_support::Press(*form, ID_CMD_OPENOK);
     ASSERT_EQ(form->state.intStep, 1);
@@ -81,7 +81,7 @@ TEST_F(ModeTest, DowngradeMenuThenUpgradeMenuReturnsToTheFirstStep) {
     EXPECT_EQ(form->state.intStep, 1);
     EXPECT_EQ(form->lblHelp.Caption(), kHelpD);
     EXPECT_EQ(form->FileList1.Pattern(), L"*.exe");
-    EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");
+    EXPECT_EQ(form->Dir1.Path(), WithoutSlash(programFiles.Path()));
     EXPECT_TRUE(form->mnuOptUpgrade.Enabled());
     EXPECT_FALSE(form->mnuOptDowngrade.Enabled());
 
@@ -90,14 +90,14 @@ TEST_F(ModeTest, DowngradeMenuThenUpgradeMenuReturnsToTheFirstStep) {
     EXPECT_EQ(form->state.intStep, 0);
     EXPECT_EQ(form->lblHelp.Caption(), kHelpU0);
     EXPECT_EQ(form->FileList1.Pattern(), L"*.zup");
-    EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");  // the lists stay where they are
+    EXPECT_EQ(form->Dir1.Path(), WithoutSlash(programFiles.Path()));  // the lists stay where they are
     EXPECT_FALSE(form->mnuOptUpgrade.Enabled());
     EXPECT_TRUE(form->mnuOptDowngrade.Enabled());
     EXPECT_TRUE(messages.Messages().empty());
 }
 
 TEST_F(ModeTest, ADowngradeChosenInStepTwoWritesTheSecondLabel) {
-    TempFolder programFolder(L"C:\\Program Files\\Tool X");
+    TempFolder programFolder(programFiles / L"Tool X");
     programFolder.Write(L"Tool X.exe");
     programFolder.Write(L"Tool X_old.exe", testing_support::Program("backup"));
     ChooseUpgradeFile();
@@ -113,10 +113,10 @@ TEST_F(ModeTest, ADowngradeChosenInStepTwoWritesTheSecondLabel) {
 // Choosing a mode used to keep what the other mode had chosen: "OK" then upgraded a program
 // chosen for a downgrade, or reached the program step with no upgrade file.
 TEST_F(ModeTest, AModeChosenFromTheMenuForgetsWhatTheOtherModeChose) {
-    TempFolder other(L"C:\\Program Files\\Other");
+    TempFolder other(programFiles / L"Other");
     other.Write(L"Other.exe", "other program");
     other.Write(L"Other_old.exe", testing_support::Program("other backup"));
-    TempFolder tool(L"C:\\Program Files\\Tool X");
+    TempFolder tool(programFiles / L"Tool X");
     tool.Write(L"Tool X.exe", "tool program");
     tool.Write(L"Tool X_old.exe", testing_support::Program("tool backup"));
     documents.Write(L"Tool_X(1.2).zup", testing_support::Program("tool upgrade"));
@@ -230,7 +230,7 @@ protected:
         ASSERT_TRUE(ClickFile(programFile));
     }
 
-    TempFolder programFolder{L"C:\\Program Files\\Tool X"};
+    TempFolder programFolder{programFiles / L"Tool X"};
     testing_support::FixedDate date{{2010, 1, 23}};
 };
 
@@ -341,7 +341,7 @@ TEST_F(ModeTest, AProgramInstalledElsewhereIsUpgradedWhereItIs) {
     ASSERT_TRUE(ClickFile(L"Tool_Y(2.0).zup"));
     testing_support::Press(*form, ID_CMD_OPENOK);
     EXPECT_TRUE(messages.Messages().empty());
-    EXPECT_EQ(form->Dir1.Path(), L"C:\\Program Files");
+    EXPECT_EQ(form->Dir1.Path(), WithoutSlash(programFiles.Path()));
     form->Dir1.SetPath(elsewhere.Path());
     ASSERT_TRUE(ClickFile(L"Tool Y.exe"));
     ASSERT_TRUE(form->picFileOpen.Visible());

@@ -88,7 +88,7 @@ TEST_F(SelectionTest, TheProgramFolderIsWhereTheProgramFileWasClicked) {
     documents.Write(L"Elsewhere\\Tool X.exe");
     Start();
     ToProgramStep(elsewhere);
-    form->state.strProgramFolder = L"C:\\Program Files\\Tool X\\";
+    form->state.strProgramFolder = programFiles / L"Tool X\\";
     ASSERT_TRUE(ClickFile(L"Tool X.exe"));
     EXPECT_EQ(form->state.strProgramFolder, elsewhere);
     EXPECT_TRUE(form->picFileOpen.Visible());
@@ -205,7 +205,7 @@ TEST_F(SelectionTest, AFileThatVanishedAfterItWasListedIsRefusedByName) {
 // A refused click used to leave the panel up, and "OK" then acted on the refused click's
 // fields: a file the user never chose.
 TEST_F(SelectionTest, ARefusedClickTakesThePanelAway) {
-    TempFolder programFolder(L"C:\\Program Files\\Tool X");
+    TempFolder programFolder(programFiles / L"Tool X");
     programFolder.Write(L"Tool X.exe", "program");
     programFolder.Write(L"Tool X_old.exe", testing_support::Program("backup"));
     programFolder.Write(L"Copy\\Tool X.exe", "a copy");

@@ -1,4 +1,4 @@
-#include "e2e/remote.h"
+#include "tools/remote.h"
 
 #include "platform/form.h"
 #include "platform/list_box.h"

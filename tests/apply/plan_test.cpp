@@ -1,0 +1,101 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apply/plan.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "support/temp_folder.h"
+
+using testing_support::Exists;
+using testing_support::TempFolder;
+
+namespace {
+
+const apply::Step kSteps[] = {apply::Step::UpgradeInPlace, apply::Step::ProgramAttributes, apply::Step::BackupRename,
+                              apply::Step::OldBackup};
+
+// Four renames of real files in folder, "f0" to "g0" and so on, each taken back by renaming it
+// home; the undos say in which order they ran. The second one's file is what the journal notes.
+struct Renames {
+    explicit Renames(const TempFolder& folder) : journal(folder.Path(), L"P.exe", L"") {
+        record.folder = folder.Path();
+        record.program = L"P.exe";
+        for (int i = 0; i < 4; ++i) {
+            const std::wstring name = std::to_wstring(i);
+            folder.Write(L"f" + name, "file " + std::to_string(i));
+            const std::wstring from = folder / (L"f" + name), to = folder / (L"g" + name);
+            plan.push_back({kSteps[i], [=] { platform::RenameFile(from, to); },
+                            [=] {
+                                undone.push_back(i);
+                                platform::RenameFile(to, from);
+                            },
+                            L"g" + name,
+                            i == 1 ? [](apply::JournalRecord& r) { r.staged = L"~bum00000001.tmp"; }
+                                   : std::function<void(apply::JournalRecord&)>()});
+        }
+    }
+    // "step N, left at X", or "done".
+    std::string Run() {
+        try {
+            apply::RunPlan(plan, record, journal);
+            return "done";
+        } catch (const apply::JobFailure& failure) {
+            return "step " + std::to_string(static_cast<int>(failure.JobStep())) + ", left at " +
+                   platform::ToUtf8(failure.ProgramLeftAt());
+        }
+    }
+
+    apply::Plan plan;
+    std::vector<int> undone;
+    apply::JournalRecord record;
+    const apply::Journal journal;
+};
+
+}  // namespace
+
+TEST(Plan, TheOperationThatFailsGivesItsStepAndOnlyThoseBeforeItAreTakenBackNewestFirst) {
+    for (int failing = 0; failing <= 4; ++failing) {
+        SCOPED_TRACE(failing == 4 ? "none fails" : "operation " + std::to_string(failing) + " fails");
+        TempFolder folder;
+        Renames renames(folder);
+        // Its file gone: the rename fails for real.
+        if (failing < 4) DeleteFileW((folder / (L"f" + std::to_wstring(failing))).c_str());
+        const std::string outcome = renames.Run();
+        std::vector<int> expected;
+        for (int i = failing - 1; i >= 0 && failing < 4; --i) expected.push_back(i);
+        EXPECT_EQ(renames.undone, expected);
+        if (failing == 4) {
+            EXPECT_EQ(outcome, "done");
+            EXPECT_TRUE(Exists(renames.journal.Path()));  // the job removes it once it has finished
+            EXPECT_EQ(renames.record.staged, L"~bum00000001.tmp");
+            continue;
+        }
+        EXPECT_EQ(outcome, "step " + std::to_string(static_cast<int>(kSteps[failing])) + ", left at ");
+        for (int i = 0; i < 4; ++i)
+            if (i != failing) EXPECT_TRUE(Exists(folder / (L"f" + std::to_wstring(i)))) << i;
+        EXPECT_FALSE(Exists(renames.journal.Path()));
+    }
+}
+
+// An undo that fails leaves its file where it is: that is where the program is, and the journal
+// stays for the next start to repair.
+TEST(Plan, AnUndoThatFailsSaysWhereTheProgramIsAndKeepsTheJournal) {
+    TempFolder folder;
+    Renames renames(folder);
+    DeleteFileW((folder / L"f3").c_str());
+    // Another file takes f1's name once it is renamed: g1 cannot go home.
+    renames.plan[1].action = [&] {
+        platform::RenameFile(folder / L"f1", folder / L"g1");
+        folder.Write(L"f1", "another file");
+    };
+    EXPECT_EQ(renames.Run(), "step 0, left at g1");
+    EXPECT_EQ(renames.undone, (std::vector<int>{2, 1, 0}));
+    EXPECT_TRUE(Exists(folder / L"f0"));
+    EXPECT_TRUE(Exists(folder / L"g1"));
+    EXPECT_TRUE(Exists(folder / L"f2"));
+    EXPECT_TRUE(Exists(renames.journal.Path()));
+}
