@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "apply/sha256.h"
-#include "apply/upgrade.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -39,18 +38,11 @@ HistoryLine::HistoryLine(std::wstring operation, std::wstring program, std::wstr
 
 void HistoryLine::TakeBefore() { before_ = HashOrDash(program_); }
 
-void HistoryLine::Done(const std::string& after) { Write(L"done", L"", after); }
-
-void HistoryLine::Refused(const std::wstring& reason) { Write(L"refused", reason); }
+void HistoryLine::Ended(const Outcome& outcome) {
+    Write(HistoryResult(outcome), HistoryReason(outcome), outcome.kind == Outcome::Kind::Done ? outcome.done.sha256 : "");
+}
 
 void HistoryLine::Repaired(const std::wstring& result, const std::wstring& reason) { Write(result, reason); }
-
-void HistoryLine::Failed(const platform::Failure& failure) {
-    const auto* job = dynamic_cast<const JobFailure*>(&failure);
-    const int step = static_cast<int>(job ? job->JobStep() : Step::OldBackup);
-    Write(L"failed at step " + std::to_wstring(step),
-          failure.Description() + L" (" + std::to_wstring(failure.Number()) + L")");
-}
 
 void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, const std::string& after) {
     // A job that never came to take it changed nothing: the program is as it was.

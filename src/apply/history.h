@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "platform/failure.h"
+#include "apply/outcome.h"
 
 namespace apply {
 
 // Begun before a job; TakeBefore reads the program's SHA-256 once the job holds the program's
 // lock, so that the line tells what the job replaced, also when it waited for another. One of
-// Done, Refused, Failed or Repaired writes the line. A log that cannot be written never stops
+// Ended or Repaired writes the line. A log that cannot be written never stops
 // the job: Problem says why.
 class HistoryLine {
 public:
@@ -19,11 +19,9 @@ public:
 
     void TakeBefore();
 
-    // after: the program's SHA-256 when the job already knows it (an upgrade's copy); else read.
-    void Done(const std::string& after = {});
-    void Refused(const std::wstring& reason);
-    // The step of a job's failure (the first for any other), with the system's words and number.
-    void Failed(const platform::Failure& failure);
+    // How the job ended; a job that did its work gives the program's SHA-256 after it, when it
+    // knows it (an upgrade's copy).
+    void Ended(const Outcome& outcome);
     // A repair of a job cut off: result "finished" or "undone".
     void Repaired(const std::wstring& result, const std::wstring& reason);
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "apply/history.h"
+#include "apply/outcome.h"
 #include "apply/recovery.h"
-#include "apply/refusal.h"
 #include "apply/selection.h"
 #include "apply/upgrade.h"
 #include "platform/failure.h"
@@ -105,8 +105,28 @@ bool IsOneOfTheJobsFiles(const Command& command) {
     return false;
 }
 
-std::wstring Reason(const Failure& failure) {
-    return failure.Description() + L" (" + std::to_wstring(failure.Number()) + L")";
+// The one line of result: program is the program's path as the job spells it.
+std::wstring LineOf(const apply::Outcome& outcome, const std::wstring& operation, const std::wstring& program) {
+    using Kind = apply::Outcome::Kind;
+    const std::wstring failed = L"failed at step " + std::to_wstring(outcome.step) + L": " + outcome.reason + L"; ";
+    switch (outcome.kind) {
+    case Kind::Done:
+        return operation == L"upgrade" ? L"upgraded " + program + L" (backup " + outcome.done.keptAs + L")"
+                                       : L"downgraded " + program + L" (the newer one set aside as " +
+                                             outcome.done.keptAs + L")";
+    case Kind::OlderDeclined:
+        return outcome.words + L" No: nothing was changed (/allow-older replaces it).";
+    case Kind::Failed:
+        return outcome.programLeftAt.empty()
+                   ? failed + program + L" is as it was"
+                   : failed + L"the program could not be put back under its name: it is now " + outcome.programLeftAt;
+    case Kind::CouldNotLook:
+        return outcome.failureText;
+    case Kind::InternalError:
+        return InternalErrorText(outcome.words);
+    default:
+        return outcome.words;
+    }
 }
 
 int RunCommand(const Command& command, const Writer& out, const Writer& error) {
@@ -120,11 +140,8 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
         [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
 
     apply::HistoryLine history(command.operation, command.programPath, userFolder, command.log);
-    const auto finish = [&](int code) {
-        if (!history.Problem().empty()) error(history.Problem());
-        return code;
-    };
-    try {
+    std::wstring program = command.programPath;
+    const apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
         apply::Request request = command.operation == L"upgrade"
                                      ? apply::SelectUpgrade(command.upgradeFile, command.programPath)
                                      : apply::SelectDowngrade(command.programPath);
@@ -132,53 +149,37 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
         request.told = error;
         request.ready = [&] { history.TakeBefore(); };
         request.lockWait = kLockWait;
-        if (command.operation == L"upgrade") {
-            std::wstring declined;
-            const auto done = apply::Upgrade(request, [&](const std::wstring& question) {
-                declined = question;
-                return command.allowOlder;
-            });
-            if (!done) throw apply::Refusal(declined + L" No: nothing was changed (/allow-older replaces it).");
-            history.Done(done->sha256);
-            out(L"upgraded " + request.programFolder + done->programFile + L" (backup " + done->keptAs + L")");
-        } else {
-            const apply::Done done = apply::Downgrade(request);
-            history.Done();
-            out(L"downgraded " + request.programFolder + done.programFile + L" (the newer one set aside as " +
-                done.keptAs + L")");
-        }
-        return finish(kDone);
-    } catch (const apply::Refusal& refusal) {
-        history.Refused(refusal.Message());
-        out(refusal.Message());
-        switch (refusal.GetKind()) {
-        case apply::Refusal::Kind::AlreadyDone:
-            return finish(kAlreadyThisUpgrade);
-        case apply::Refusal::Kind::NotRepaired:
-            return finish(kRecoveryFailed);
-        default:
-            return finish(kRefused);
-        }
-    } catch (const apply::JobFailure& failure) {
-        const int step = static_cast<int>(failure.JobStep());
-        history.Failed(failure);
-        if (!failure.ProgramLeftAt().empty()) {
-            out(L"failed at step " + std::to_wstring(step) + L": " + Reason(failure) +
-                L"; the program could not be put back under its name: it is now " + failure.ProgramLeftAt());
-            return finish(kNotPutBack);
-        }
-        out(L"failed at step " + std::to_wstring(step) + L": " + Reason(failure) + L"; " + command.programPath +
-            L" is as it was");
-        return finish(kFailedAtStep + step);
-    } catch (const Failure& failure) {
-        // Outside a job's steps (the program's folder cannot be listed): nothing was changed.
-        history.Failed(failure);
-        out(RunTimeErrorText(failure));
-        return finish(kRefused);
-    }
+        program = request.programFolder +
+                  (command.operation == L"upgrade" ? apply::ProgramFileOf(request.baseName) : request.clickedName);
+        judged = command.operation == L"upgrade"
+                     ? apply::RunUpgrade(request, [&](const std::wstring&) { return command.allowOlder; })
+                     : apply::RunDowngrade(request);
+    });
+    history.Ended(outcome);
+    out(LineOf(outcome, command.operation, program));
+    if (!history.Problem().empty()) error(history.Problem());
+    return ExitCodeOf(outcome);
 }
 
 }  // namespace
+
+int ExitCodeOf(const apply::Outcome& outcome) {
+    using Kind = apply::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Done:
+        return kDone;
+    case Kind::AlreadyThisUpgrade:
+        return kAlreadyThisUpgrade;
+    case Kind::NotRepaired:
+        return kRecoveryFailed;
+    case Kind::Failed:
+        return outcome.programLeftAt.empty() ? kFailedAtStep + outcome.step : kNotPutBack;
+    case Kind::InternalError:
+        return kInternalError;
+    default:
+        return kRefused;
+    }
+}
 
 std::wstring Usage() {
     return Lines({L"Usage:",

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "apply/outcome.h"
+
 namespace command_line {
 
 // Never reused for anything else: deployment tools read them.
@@ -28,6 +30,9 @@ using Writer = std::function<void(const std::wstring& line)>;
 
 // args: the words after the program's own name. out takes the result line, error the rest.
 int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& error);
+
+// The exit code for how a job ended.
+int ExitCodeOf(const apply::Outcome& outcome);
 
 // An error that is no known failure, said through error: the code to end with.
 int InternalError(const std::wstring& what, const Writer& error);

@@ -12,9 +12,11 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "apply/history.h"
+#include "apply/outcome.h"
 #include "platform/controls.h"
 #include "platform/dir_list.h"
 #include "platform/drive_list.h"
@@ -74,6 +76,9 @@ public:
     void mnuOptUpgrade_Click();
     void mnuOptDowngrade_Click();
 
+    // What the user is told of how a job ended; nothing when the user chose that end himself.
+    std::optional<std::wstring> MessageFor(const apply::Outcome& outcome) const;
+
     // Shell extras.
     void mnuOptShortcut_Click();
     void mnuHelpContents_Click();
@@ -91,9 +96,10 @@ private:
     void Refuse(const std::wstring& message);
     bool Accepts(const std::function<void()>& check);
     void ForgetSelection();
-    void RunJob(apply::HistoryLine& history);
+    apply::Outcome RunJob(apply::HistoryLine& history);
+    void Tell(const apply::Outcome& outcome);
     void AdvanceToProgramFile();
     std::wstring ProgramFolderToOpen();
     bool ProgramFilesExists();
-    std::wstring FailureReport(const platform::Failure& failure) const;
+    std::wstring FailureReport(int step, const std::wstring& why) const;
 };

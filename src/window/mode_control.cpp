@@ -1,4 +1,5 @@
 #include "apply/history.h"
+#include "apply/outcome.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/message_box.h"
@@ -60,7 +61,7 @@ void frmUpgrade::cmdOpenOK_Click() {
                 lbl[state.intStep].SetVisible(true);
                 AdvanceToProgramFile();
             },
-            [&](const Failure& failure) { ShowMessage(FailureReport(failure)); });
+            [&](const Failure& failure) { ShowMessage(FailureReport(0, apply::FailureReason(failure))); });
         return;
     }
     // A job: whatever its end, the history log gets a line.
@@ -68,23 +69,13 @@ void frmUpgrade::cmdOpenOK_Click() {
     const std::wstring programFile = downgrade ? state.strProgramFile : apply::ProgramFileOf(state.strBaseName);
     apply::HistoryLine history(downgrade ? L"downgrade" : L"upgrade", state.strProgramFolder + programFile,
                                UserDataFolder());
-    WithRecovery(
-        [&] {
-            lbl[state.intStep].SetVisible(true);
-            try {
-                RunJob(history);
-            } catch (const apply::Refusal& refusal) {
-                history.Refused(refusal.Message());
-                Refuse(refusal.Message());
-            }
-        },
-        [&](const Failure& failure) {
-            history.Failed(failure);
-            ShowMessage(FailureReport(failure));
-        });
+    lbl[state.intStep].SetVisible(true);
+    const apply::Outcome outcome = RunJob(history);
+    history.Ended(outcome);
+    Tell(outcome);
 }
 
-void frmUpgrade::RunJob(apply::HistoryLine& history) {
+apply::Outcome frmUpgrade::RunJob(apply::HistoryLine& history) {
     apply::Request request;
     request.programFolder = state.strProgramFolder;
     request.baseName = state.strBaseName;
@@ -93,33 +84,52 @@ void frmUpgrade::RunJob(apply::HistoryLine& history) {
     request.userFolder = UserDataFolder();
     request.told = [](const std::wstring& words) { ShowMessage(words); };
     request.ready = [&] { history.TakeBefore(); };
-    if (state.intDowngradeMode != 0) {
-        apply::Downgrade(request);
-        history.Done();
-        ShowMessage(L"Downgrade Successful.");
+    if (state.intDowngradeMode != 0) return apply::RunDowngrade(request);
+    state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
+    // The bar goes with the job, before anything is said of its end.
+    LongJob copying(*this, prgCopy);
+    return apply::RunUpgrade(request, AskYesNo,
+                             [&](unsigned long long done, unsigned long long total) { copying.Progress(done, total); });
+}
+
+// What the user is told of how a job ended; one that is done ends the program.
+void frmUpgrade::Tell(const apply::Outcome& outcome) {
+    using Kind = apply::Outcome::Kind;
+    const auto message = MessageFor(outcome);
+    if (!message) return;
+    switch (outcome.kind) {
+    case Kind::Done:
+        ShowMessage(*message);
+        state.intStep = 0;
         Unload();
         return;
+    case Kind::Refused:
+    case Kind::AlreadyThisUpgrade:
+    case Kind::NotRepaired:
+        return Refuse(*message);
+    default:  // a failure leaves the panel for another "OK"
+        ShowMessage(*message);
     }
-    state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
-    {
-        LongJob copying(*this, prgCopy);
-        std::wstring declined;
-        const auto done = apply::Upgrade(
-            request,
-            [&](const std::wstring& question) {
-                declined = question;
-                return AskYesNo(question);
-            },
-            [&](unsigned long long done, unsigned long long total) { copying.Progress(done, total); });
-        if (!done) {  // the user kept the newer build
-            history.Refused(declined + L" No.");
-            return;
-        }
-        history.Done(done->sha256);
+}
+
+std::optional<std::wstring> frmUpgrade::MessageFor(const apply::Outcome& outcome) const {
+    using Kind = apply::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Done:
+        return state.intDowngradeMode != 0 ? L"Downgrade Successful." : L"Upgrade Successful.";
+    case Kind::OlderDeclined:  // the user said so himself
+        return std::nullopt;
+    case Kind::Failed:
+    case Kind::CouldNotLook:
+        return FailureReport(outcome.step, outcome.programLeftAt.empty()
+                                               ? outcome.reason
+                                               : L"The program could not be put back under its name: it is now " +
+                                                     outcome.programLeftAt + L".");
+    case Kind::InternalError:
+        return InternalErrorText(outcome.words);
+    default:
+        return outcome.words;
     }
-    ShowMessage(L"Upgrade Successful.");
-    state.intStep = 0;
-    Unload();
 }
 
 void frmUpgrade::AdvanceToProgramFile() {
@@ -156,15 +166,9 @@ bool frmUpgrade::ProgramFilesExists() {
     return exists;
 }
 
-// The step is the job's; a failure outside a job (the step advance) is at the first. The sixth
-// line says why, in the system's words, or where the program is when it could not be put back.
-std::wstring frmUpgrade::FailureReport(const Failure& failure) const {
-    const auto* job = dynamic_cast<const apply::JobFailure*>(&failure);
-    const int step = static_cast<int>(job ? job->JobStep() : apply::Step::OldBackup);
-    const std::wstring why =
-        job && !job->ProgramLeftAt().empty()
-            ? L"The program could not be put back under its name: it is now " + job->ProgramLeftAt() + L"."
-            : failure.Description() + L" (" + std::to_wstring(failure.Number()) + L")";
+// The report's five lines, then why: the system's words, or where the program is when it could
+// not be put back.
+std::wstring frmUpgrade::FailureReport(int step, const std::wstring& why) const {
     return Lines({texts::kFailureLine1, L"Contact us if you continue to have problems upgrading the software.",
                   L"Process failed at Step " + std::to_wstring(step),
                   state.strProgramFolder + state.strProgramFile, state.strUpgradeFolder + state.strUpgradeFile, why});

@@ -1,8 +1,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 
 #include "apply/journal.h"
+#include "apply/outcome.h"
+#include "command_line/command_line.h"
 #include "platform/failure.h"
 #include "platform/handles.h"
 #include "platform/text.h"
@@ -463,4 +466,56 @@ TEST_F(ApplyFromWindowTest, OkFirstRepairsAnEarlierJobOnTheProgramOrStopsAtADama
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
     EXPECT_FALSE(testing_support::Exists(journal));
     EXPECT_EQ(testing_support::ListNames(programFolder.Path()).size(), before.size() - 1);
+}
+
+// Every way a job can end, as each face states it: the command line's exit code, the history's
+// result and reason, and what the window says.
+TEST_F(ModeTest, EachOutcomeHasItsExitCodeHistoryLineAndWindowMessage) {
+    Start();
+    form->state.strProgramFolder = L"C:\\Apps\\";
+    form->state.strProgramFile = L"Tool X.exe";
+    form->state.strUpgradeFolder = L"D:\\";
+    form->state.strUpgradeFile = L"Tool_X(2.0).zup";
+    using Kind = apply::Outcome::Kind;
+    const auto outcome = [](Kind kind, std::wstring words, int step = 0, std::wstring left = {}) {
+        apply::Outcome made;
+        made.kind = kind;
+        made.words = std::move(words);
+        made.step = step;
+        made.reason = L"Access is denied. (5)";
+        made.programLeftAt = std::move(left);
+        return made;
+    };
+    const auto report = [](int step, const std::wstring& why) {
+        return platform::Lines({L"Unable to upgrade file. Make sure the file is not write protected.",
+                                L"Contact us if you continue to have problems upgrading the software.",
+                                L"Process failed at Step " + std::to_wstring(step), L"C:\\Apps\\Tool X.exe",
+                                L"D:\\Tool_X(2.0).zup", why});
+    };
+    struct Case {
+        apply::Outcome outcome;
+        int code;
+        std::wstring result, reason;
+        std::optional<std::wstring> message;
+    } cases[] = {
+        {outcome(Kind::Done, L""), 0, L"done", L"", L"Upgrade Successful."},
+        {outcome(Kind::Refused, L"Refused."), 2, L"refused", L"Refused.", L"Refused."},
+        {outcome(Kind::AlreadyThisUpgrade, L"Already."), 3, L"refused", L"Already.", L"Already."},
+        {outcome(Kind::OlderDeclined, L"Older?"), 2, L"refused", L"Older? No.", std::nullopt},
+        {outcome(Kind::NotRepaired, L"Not repaired."), 21, L"refused", L"Not repaired.", L"Not repaired."},
+        {outcome(Kind::CouldNotLook, L""), 2, L"failed at step 0", L"Access is denied. (5)",
+         report(0, L"Access is denied. (5)")},
+        {outcome(Kind::Failed, L"", 2), 12, L"failed at step 2", L"Access is denied. (5)",
+         report(2, L"Access is denied. (5)")},
+        {outcome(Kind::Failed, L"", 2, L"C:\\Apps\\Tool X_old.exe"), 20, L"failed at step 2", L"Access is denied. (5)",
+         report(2, L"The program could not be put back under its name: it is now C:\\Apps\\Tool X_old.exe.")},
+        {outcome(Kind::InternalError, L"broken"), 30, L"internal error", L"broken", L"Internal error: broken."},
+    };
+    for (const Case& c : cases) {
+        const std::string why = platform::ToUtf8(c.result + L" " + c.reason);
+        EXPECT_EQ(command_line::ExitCodeOf(c.outcome), c.code) << why;
+        EXPECT_EQ(apply::HistoryResult(c.outcome), c.result) << why;
+        EXPECT_EQ(apply::HistoryReason(c.outcome), c.reason) << why;
+        EXPECT_EQ(form->MessageFor(c.outcome), c.message) << why;
+    }
 }
