@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "measure.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/shell.h"
+#include "platform/os/process.h"
+#include "platform/os/shell.h"
+#include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
 #include "window/resource_ids.h"
 

@@ -11,10 +11,10 @@
 
 #include "bare.h"
 #include "measure.h"
-#include "platform/list_box.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/shell.h"
+#include "platform/os/process.h"
+#include "platform/os/shell.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
 #include "window/resource_ids.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/remote.h"
 #include "measure.h"
-#include "platform/form.h"
+#include "platform/ui/form.h"
+#include "tools/remote.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "command_line/command_line.h"
-#include "platform/console.h"
-#include "platform/failure.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/os/console.h"
+#include "platform/os/failure.h"
+#include "platform/os/process.h"
+#include "platform/os/text.h"
+#include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
 
 namespace {

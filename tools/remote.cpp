@@ -1,8 +1,8 @@
 #include "tools/remote.h"
 
-#include "platform/form.h"
-#include "platform/list_box.h"
-#include "platform/window_text.h"
+#include "platform/ui/form.h"
+#include "platform/ui/list_box.h"
+#include "platform/ui/window_text.h"
 
 namespace remote {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "apply/refusal.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace apply {
 namespace {

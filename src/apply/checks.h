@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/application.h"
+#include "platform/os/application.h"
 
 namespace apply {
 

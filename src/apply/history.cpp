@@ -2,12 +2,13 @@
 
 #include <utility>
 
+#include "apply/product.h"
 #include "apply/sha256.h"
-#include "platform/clock.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/os/clock.h"
+#include "platform/os/failure.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/os/text.h"
 
 namespace apply {
 namespace {
@@ -50,7 +51,7 @@ void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, 
     const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + operation_ + L"\t" +
                                               Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
                              "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\r\n";
-    for (const std::wstring& log : {platform::Join(userFolder_, L"history.log"), extraLog_}) {
+    for (const std::wstring& log : {platform::Join(userFolder_, kHistoryLog), extraLog_}) {
         if (log.empty()) continue;
         try {
             if (log != extraLog_) platform::MakeFolders(userFolder_);

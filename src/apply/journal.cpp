@@ -3,13 +3,14 @@
 #include <map>
 #include <utility>
 
+#include "apply/name_rules.h"
+#include "apply/product.h"
 #include "apply/sha256.h"
-#include "platform/files.h"
-#include "platform/folder_entries.h"
-#include "platform/paths.h"
-#include "platform/recovery.h"
-#include "platform/text.h"
-#include "state/name_rules.h"
+#include "platform/os/files.h"
+#include "platform/os/folder_entries.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
+#include "platform/os/text.h"
 
 namespace apply {
 namespace {
@@ -18,7 +19,6 @@ using Fields = std::map<std::string, std::wstring>;
 
 const char kJournalHeader[] = "brevlo-journal 2\n";
 const char kPointerHeader[] = "brevlo-pointer 1\n";
-const wchar_t kJournalPrefix[] = L"~bum-journal-";
 
 // Lines of "key=value" after a header, closed by a line that proves them whole.
 std::string Encode(const char* header, const std::vector<std::pair<const char*, std::wstring>>& fields) {
@@ -70,19 +70,19 @@ bool IsSha256(const std::wstring& text) {
 bool IsOperation(const std::wstring& text) { return text == L"upgrade" || text == L"downgrade"; }
 
 // A file of ours a job makes beside the program: a staged copy or a file set aside.
-bool IsJobsOwnFile(const std::wstring& name) { return modUpgrade::IsOwnName(name) && !IsJournalName(name); }
+bool IsJobsOwnFile(const std::wstring& name) { return apply::IsOwnName(name) && !IsJournalName(name); }
 
 // Whether every name of the record is one of the program's own files in the journal's folder.
 bool NamesOnlyItsOwnFiles(const JournalRecord& r, const std::wstring& journalName) {
-    const auto base = modUpgrade::ProgramName(r.program);
-    if (!modUpgrade::IsPlainName(r.program) || !base || base->empty() || modUpgrade::IsBackupName(r.program) ||
+    const auto base = apply::ProgramName(r.program);
+    if (!apply::IsPlainName(r.program) || !base || base->empty() || apply::IsBackupName(r.program) ||
         !platform::EqualsNoCase(JournalName(r.program), journalName))
         return false;
-    if (!modUpgrade::IsPlainName(r.backup) || !platform::EqualsNoCase(r.backup, modUpgrade::BackupName(*base)))
+    if (!apply::IsPlainName(r.backup) || !platform::EqualsNoCase(r.backup, apply::BackupName(*base)))
         return false;
     const bool stagedFits = r.operation == L"upgrade"
                                 ? IsJobsOwnFile(r.staged)
-                                : modUpgrade::IsPlainName(r.staged) && modUpgrade::IsDatedName(*base, r.staged);
+                                : apply::IsPlainName(r.staged) && apply::IsDatedName(*base, r.staged);
     return stagedFits && (r.aside.empty() || (IsJobsOwnFile(r.aside) && !platform::EqualsNoCase(r.aside, r.staged)));
 }
 
@@ -96,13 +96,13 @@ std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_las
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
 
 std::wstring PointerFileFor(const std::wstring& pointerFolder, const std::wstring& journalPath) {
-    return platform::Join(pointerFolder, L"pending-" + platform::ShortKey(journalPath) + L".txt");
+    return platform::Join(pointerFolder, kPointerPrefix + platform::ShortKey(journalPath) + L".txt");
 }
 
 }  // namespace
 
 std::wstring JournalName(const std::wstring& programFile) {
-    return kJournalPrefix + platform::ShortKey(programFile) + L".tmp";
+    return kJournalPrefix + platform::ShortKey(programFile) + kOwnFileSuffix;
 }
 
 bool IsJournalName(const std::wstring& name) {
@@ -181,7 +181,7 @@ Found ReadJournal(const std::wstring& path, JournalRecord& record) {
 std::vector<std::wstring> PointerFiles(const std::wstring& pointerFolder) {
     std::vector<std::wstring> files;
     if (pointerFolder.empty() || !platform::IsFolder(pointerFolder)) return files;
-    platform::FolderEntries walk(platform::Join(pointerFolder, L"pending-*.txt"));
+    platform::FolderEntries walk(platform::Join(pointerFolder, kPointerPrefix + std::wstring(L"*.txt")));
     for (platform::FolderEntry entry; walk.Next(entry);) files.push_back(platform::Join(pointerFolder, entry.name));
     return files;
 }
@@ -197,7 +197,7 @@ Found ReadPointer(const std::wstring& file, Pointer& pointer) {
     const bool full = read.journal.size() > 3 && (read.journal.compare(1, 2, L":\\") == 0 ||
                                                    read.journal.compare(0, 2, L"\\\\") == 0);
     if (!full || !platform::EqualsNoCase(NameOf(read.journal), JournalName(read.program)) ||
-        !modUpgrade::IsPlainName(read.program) || !IsOperation(read.operation) || !Matches(read.date, L"00.00.00") ||
+        !apply::IsPlainName(read.program) || !IsOperation(read.operation) || !Matches(read.date, L"00.00.00") ||
         !Matches(read.time, L"00:00"))
         return Found::Damaged;
     pointer = read;

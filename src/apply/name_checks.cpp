@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "apply/refusal.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/os/files.h"
+#include "platform/os/text.h"
 
 namespace apply {
 namespace {

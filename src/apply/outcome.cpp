@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "apply/refusal.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 
 namespace apply {
 namespace {

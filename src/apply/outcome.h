@@ -6,7 +6,7 @@
 #include <string>
 
 #include "apply/upgrade.h"
-#include "platform/failure.h"
+#include "platform/os/failure.h"
 
 namespace apply {
 

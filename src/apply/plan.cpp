@@ -1,7 +1,7 @@
 #include "apply/plan.h"
 
-#include "platform/failure.h"
-#include "platform/recovery.h"
+#include "platform/os/failure.h"
+#include "platform/os/on_failure.h"
 
 namespace apply {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "apply/sha256_extensions.h"
-#include "platform/files.h"
+#include "platform/os/files.h"
 
 namespace apply {
 

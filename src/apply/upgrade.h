@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/failure.h"
-#include "platform/copy.h"
-#include "platform/files.h"
+#include "platform/os/copy.h"
+#include "platform/os/failure.h"
+#include "platform/os/files.h"
 
 namespace apply {
 

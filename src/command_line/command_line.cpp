@@ -3,18 +3,18 @@
 #include <exception>
 #include <optional>
 
+#include "apply/crash_repair.h"
 #include "apply/history.h"
+#include "apply/name_rules.h"
 #include "apply/outcome.h"
-#include "apply/recovery.h"
 #include "apply/selection.h"
 #include "apply/upgrade.h"
-#include "platform/failure.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/recovery.h"
-#include "platform/shell.h"
-#include "platform/text.h"
-#include "state/name_rules.h"
+#include "platform/os/failure.h"
+#include "platform/os/files.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
+#include "platform/os/shell.h"
+#include "platform/os/text.h"
 
 namespace command_line {
 namespace {
@@ -89,10 +89,10 @@ bool IsOneOfTheJobsFiles(const Command& command) {
     const std::wstring logName = SpelledOnDisk(log);
     if (Same(FolderOf(log), FolderOf(command.programPath))) {
         const std::wstring programFile = SpelledOnDisk(command.programPath);
-        const auto base = modUpgrade::ProgramName(programFile);
-        if (EqualsNoCase(logName, programFile) || modUpgrade::IsOwnName(logName) ||
+        const auto base = apply::ProgramName(programFile);
+        if (EqualsNoCase(logName, programFile) || apply::IsOwnName(logName) ||
             (base && (EqualsNoCase(logName, apply::ProgramFileOf(*base)) ||
-                      EqualsNoCase(logName, modUpgrade::BackupName(*base)) || modUpgrade::IsDatedName(*base, logName))))
+                      EqualsNoCase(logName, apply::BackupName(*base)) || apply::IsDatedName(*base, logName))))
             return true;
     }
     if (!command.upgradeFile.empty() && Same(FolderOf(log), FolderOf(command.upgradeFile)) &&

@@ -1,7 +1,7 @@
 #include "probes/modNoCase.h"
 
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/os/files.h"
+#include "platform/os/text.h"
 
 namespace modNoCase {
 

@@ -1,5 +1,5 @@
-#include "platform/message_box.h"
-#include "platform/recovery.h"
+#include "platform/os/on_failure.h"
+#include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
 #include "window/texts.h"
 

@@ -1,9 +1,9 @@
 #include "window/extras.h"
 
-#include "platform/message_box.h"
-#include "platform/recovery.h"
-#include "platform/shell.h"
-#include "platform/text.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/shell.h"
+#include "platform/os/text.h"
+#include "platform/ui/message_box.h"
 #include "version.h"
 #include "window/frmUpgrade.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/application.h"
+#include "platform/os/application.h"
 
 // "<title>" CR LF "Version <major>.<minor>.<revision>", each a plain decimal.
 std::wstring VersionMessage(const std::wstring& title, const platform::Version& version);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/folder_reads.h"
+#include "platform/ui/folder_reads.h"
 #include "window/layout.h"
 #include "window/resource_ids.h"
 

@@ -17,13 +17,13 @@
 
 #include "apply/history.h"
 #include "apply/outcome.h"
-#include "platform/controls.h"
-#include "platform/dir_list.h"
-#include "platform/drive_list.h"
-#include "platform/failure.h"
-#include "platform/file_list.h"
-#include "platform/form.h"
-#include "platform/progress.h"
+#include "platform/os/failure.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dir_list.h"
+#include "platform/ui/drive_list.h"
+#include "platform/ui/file_list.h"
+#include "platform/ui/form.h"
+#include "platform/ui/progress.h"
 #include "state/modUpgrade.h"
 
 class frmUpgrade : public platform::Form {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/form.h"
+#include "platform/ui/form.h"
 
 namespace layout {
 

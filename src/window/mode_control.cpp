@@ -1,15 +1,15 @@
 #include "apply/history.h"
+#include "apply/name_rules.h"
 #include "apply/outcome.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
-#include "platform/message_box.h"
-#include "platform/paths.h"
-#include "platform/progress.h"
-#include "platform/recovery.h"
-#include "platform/shell.h"
-#include "platform/text.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
+#include "platform/os/shell.h"
+#include "platform/os/text.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/progress.h"
 #include "probes/modNoCase.h"
-#include "state/name_rules.h"
 #include "window/frmUpgrade.h"
 #include "window/texts.h"
 
@@ -147,7 +147,7 @@ void frmUpgrade::AdvanceToProgramFile() {
 // program installed elsewhere is found by browsing from there.
 std::wstring frmUpgrade::ProgramFolderToOpen() {
     if (!ProgramFilesExists()) return state.strUpgradeFolder;
-    const std::wstring programFolder = modUpgrade::DefaultProgramFolder(ProgramFilesFolder(), state.strBaseName);
+    const std::wstring programFolder = apply::DefaultProgramFolder(ProgramFilesFolder(), state.strBaseName);
     return IsFolder(programFolder) ? programFolder : ProgramFilesFolder();
 }
 

@@ -1,13 +1,14 @@
+#include "apply/name_rules.h"
 #include "apply/refusal.h"
 #include "apply/selection.h"
-#include "platform/failure.h"
-#include "platform/message_box.h"
-#include "platform/text.h"
-#include "state/name_rules.h"
+#include "platform/os/failure.h"
+#include "platform/os/text.h"
+#include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
 
 using namespace platform;
-using namespace modUpgrade;
+using apply::BackupName;
+using apply::ProgramName;
 
 void frmUpgrade::FileList1_Click() {
     // A click beside the items selects nothing: there is no file to judge.

@@ -7,7 +7,7 @@
 #include "apply/checks.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
-#include "platform/text.h"
+#include "platform/os/text.h"
 #include "support/temp_folder.h"
 
 using testing_support::Program;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "apply/plan.h"
-#include "platform/files.h"
-#include "platform/text.h"
+#include "platform/os/files.h"
+#include "platform/os/text.h"
 #include "support/temp_folder.h"
 
 using testing_support::Exists;
@@ -75,8 +75,11 @@ TEST(Plan, TheOperationThatFailsGivesItsStepAndOnlyThoseBeforeItAreTakenBackNewe
             continue;
         }
         EXPECT_EQ(outcome, "step " + std::to_string(static_cast<int>(kSteps[failing])) + ", left at ");
-        for (int i = 0; i < 4; ++i)
-            if (i != failing) EXPECT_TRUE(Exists(folder / (L"f" + std::to_wstring(i)))) << i;
+        for (int i = 0; i < 4; ++i) {
+            if (i != failing) {
+                EXPECT_TRUE(Exists(folder / (L"f" + std::to_wstring(i)))) << i;
+            }
+        }
         EXPECT_FALSE(Exists(renames.journal.Path()));
     }
 }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ui/form.h"
 #include "tools/remote.h"
-#include "platform/form.h"
 
 namespace {
 

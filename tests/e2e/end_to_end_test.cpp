@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "apply/journal.h"
-#include "tools/remote.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/handles.h"
-#include "platform/text.h"
+#include "platform/os/clock.h"
+#include "platform/os/files.h"
+#include "platform/os/handles.h"
+#include "platform/os/text.h"
 #include "support/journals.h"
 #include "support/temp_folder.h"
+#include "tools/remote.h"
 #include "window/resource_ids.h"
 
 using testing_support::ReadContent;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/os/failure.h"
+#include "platform/os/text.h"
 #include "probes/modNoCase.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/shell.h"
-#include "platform/text.h"
+#include "platform/os/shell.h"
+#include "platform/os/text.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
+#include "platform/os/process.h"
 
 int wmain(int argc, wchar_t** argv) {
     // Plain "\n" line ends: ctest reads the test names this program lists.

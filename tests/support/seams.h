@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/message_box.h"
-#include "platform/shell.h"
+#include "platform/os/clock.h"
+#include "platform/os/shell.h"
+#include "platform/ui/message_box.h"
 
 namespace testing_support {
 

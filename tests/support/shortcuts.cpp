@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "platform/handles.h"
-#include "platform/process.h"
+#include "platform/os/handles.h"
+#include "platform/os/process.h"
 
 namespace testing_support {
 

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/failure.h"
-#include "platform/folder_entries.h"
-#include "platform/handles.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "platform/os/failure.h"
+#include "platform/os/folder_entries.h"
+#include "platform/os/handles.h"
+#include "platform/os/paths.h"
+#include "platform/os/text.h"
 
 namespace testing_support {
 namespace {

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/paths.h"
+#include "platform/os/paths.h"
 #include "support/temp_folder.h"
 
 namespace testing_support {

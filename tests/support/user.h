@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
+#include "platform/ui/form.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/os/failure.h"
+#include "platform/os/text.h"
 #include "support/form_fixture.h"
 #include "support/user.h"
 #include "window/resource_ids.h"

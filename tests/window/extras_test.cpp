@@ -1,15 +1,15 @@
 #include <windows.h>
 
-#include "platform/application.h"
-#include "platform/failure.h"
-#include "platform/shell.h"
-#include "platform/text.h"
+#include "platform/os/application.h"
+#include "platform/os/failure.h"
+#include "platform/os/shell.h"
+#include "platform/os/text.h"
 #include "support/form_fixture.h"
 #include "support/shortcuts.h"
 #include "support/user.h"
+#include "version.h"
 #include "window/extras.h"
 #include "window/resource_ids.h"
-#include "version.h"
 
 using testing_support::Exists;
 using testing_support::FormTest;

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/failure.h"
-#include "platform/text.h"
+#include "platform/os/failure.h"
+#include "platform/os/text.h"
 #include "support/form_fixture.h"
 #include "support/user.h"
 #include "window/resource_ids.h"

@@ -3,12 +3,12 @@
 #include <functional>
 
 #include "apply/journal.h"
-#include "support/temp_folder.h"
 #include "apply/sha256.h"
-#include "platform/application.h"
-#include "platform/text.h"
+#include "platform/os/application.h"
+#include "platform/os/text.h"
 #include "support/form_fixture.h"
 #include "support/journals.h"
+#include "support/temp_folder.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
 

@@ -1,0 +1,313 @@
+#include "apply/crash_repair.h"
+
+#include <functional>
+#include <vector>
+
+#include "apply/history.h"
+#include "apply/journal.h"
+#include "apply/name_rules.h"
+#include "apply/product.h"
+#include "apply/sha256.h"
+#include "platform/os/failure.h"
+#include "platform/os/files.h"
+#include "platform/os/folder_entries.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
+#include "platform/os/program_lock.h"
+#include "platform/os/text.h"
+
+namespace apply {
+namespace {
+
+using namespace platform;
+
+// The staged copy, or the program that took its name, is the one the journal recorded.
+bool IsRecordedCopy(const JournalRecord& record, const std::wstring& path) {
+    const auto size = ParseSize(record.stagedSize);
+    return size && FileReader(path).Size() == *size && FromUtf8(Sha256OfFile(path)) == record.stagedSha256;
+}
+
+// What the repair does: its renames and removals, then the words that say how it ended.
+struct Repair {
+    std::vector<std::function<void()>> steps;
+    std::wstring outcome;  // empty: the files are in no state the job leaves
+    bool finished = false;  // else undone
+};
+
+void Remove(const std::wstring& path) {
+    ResetAttributes(path);
+    DeleteOneFile(path);
+}
+
+// The job's files, full paths, and which of them are there. second: the staged copy of an
+// upgrade, the dated copy of a downgrade.
+struct JobFiles {
+    explicit JobFiles(const JournalRecord& r)
+        : program(r.folder + r.program), backup(r.folder + r.backup), second(r.folder + r.staged),
+          aside(r.aside.empty() ? L"" : r.folder + r.aside), hasProgram(PathExists(program)), hasBackup(PathExists(backup)),
+          hasSecond(PathExists(second)), hasAside(!aside.empty() && PathExists(aside)),
+          undone(L"It has been undone: " + r.program + L" is as it was before.") {}
+    std::wstring program, backup, second, aside;
+    bool hasProgram, hasBackup, hasSecond, hasAside;
+    std::wstring undone;
+};
+
+Repair RepairUpgrade(const JournalRecord& r) {
+    const JobFiles f(r);
+    const std::wstring &program = f.program, &backup = f.backup, &staged = f.second, &aside = f.aside,
+                       &undone = f.undone;
+    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasStaged = f.hasSecond, hasAside = f.hasAside;
+    const std::wstring finished =
+        L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one.";
+    Repair repair;
+    const auto removeStaged = [&] {
+        if (hasStaged) repair.steps.push_back([=] { Remove(staged); });
+    };
+    const auto backupBack = [&] {
+        if (hasAside) repair.steps.push_back([=] { RenameFile(aside, backup); });
+    };
+    const auto forgetAside = [&] {
+        if (hasAside) repair.steps.push_back([=] { Remove(aside); });
+    };
+    if (hasProgram && !hasAside && (hasStaged || r.stagedSha256.empty())) {
+        // Cut while staging, or before the old backup was set aside.
+        removeStaged();
+        repair.outcome = undone;
+    } else if (hasProgram && hasStaged && hasAside && !hasBackup) {
+        // Cut after the old backup was set aside.
+        removeStaged();
+        backupBack();
+        repair.outcome = undone;
+    } else if (!hasProgram && hasBackup && hasStaged) {
+        // Cut after the program became the backup: the staged copy takes its name when whole.
+        if (IsRecordedCopy(r, staged)) {
+            repair.steps.push_back([=] { RenameFile(staged, program); });
+            forgetAside();
+            repair.outcome = finished;
+            repair.finished = true;
+        } else {
+            repair.steps.push_back([=] { RenameFile(backup, program); });
+            backupBack();
+            removeStaged();
+            repair.outcome = undone;
+        }
+    } else if (hasProgram && hasBackup && !hasStaged && IsRecordedCopy(r, program)) {
+        // Cut after the staged copy took the program's name.
+        forgetAside();
+        repair.outcome = finished;
+        repair.finished = true;
+    }
+    return repair;
+}
+
+Repair RepairDowngrade(const JournalRecord& r) {
+    const JobFiles f(r);
+    const std::wstring &program = f.program, &backup = f.backup, &dated = f.second, &aside = f.aside,
+                       &undone = f.undone;
+    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasDated = f.hasSecond, hasAside = f.hasAside;
+    const std::wstring finished = L"It has been finished: " + r.program + L" is the previous version, and " +
+                                  r.staged + L" the one it replaced.";
+    Repair repair;
+    const auto datedBack = [&] {
+        if (hasAside) repair.steps.push_back([=] { RenameFile(aside, dated); });
+    };
+    const auto forgetAside = [&] {
+        if (hasAside) repair.steps.push_back([=] { Remove(aside); });
+    };
+    if (hasProgram && hasBackup && (hasAside ? !hasDated : true)) {
+        // Cut before the program was set aside.
+        datedBack();
+        repair.outcome = undone;
+    } else if (!hasProgram && hasDated && hasBackup) {
+        // Cut between the renames: the backup takes the program's name.
+        repair.steps.push_back([=] { RenameFile(backup, program); });
+        forgetAside();
+        repair.outcome = finished;
+        repair.finished = true;
+    } else if (!hasProgram && hasDated && !hasBackup) {
+        // The backup is gone: the program comes back from its dated name.
+        repair.steps.push_back([=] { RenameFile(dated, program); });
+        datedBack();
+        repair.outcome = undone;
+    } else if (hasProgram && hasDated && !hasBackup) {
+        // Cut after both renames.
+        forgetAside();
+        repair.outcome = finished;
+        repair.finished = true;
+    }
+    return repair;
+}
+
+// Which of the job's files are there, for a state no cut leaves.
+std::wstring WhatIsPathExists(const JournalRecord& r) {
+    std::wstring found;
+    for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside}) {
+        if (name->empty()) continue;
+        if (!found.empty()) found += L", ";
+        found += *name + (PathExists(r.folder + *name) ? L" is there" : L" is missing");
+    }
+    return found;
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring FolderOf(const Pointer& pointer) {
+    return pointer.journal.substr(0, pointer.journal.find_last_of(L'\\') + 1);
+}
+
+std::wstring Interrupted(const std::wstring& operation, const std::wstring& program, const std::wstring& date,
+                         const std::wstring& time) {
+    return (operation == L"upgrade" ? L"An upgrade of " : L"A downgrade of ") + program + L" was interrupted on " +
+           date + L" at " + time + L".";
+}
+
+std::wstring Damaged(const std::wstring& file) {
+    return L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done with "
+           L"it: " +
+           file;
+}
+
+// One journal, read and found whole, its program's lock held: what was found and done.
+std::wstring RecoverOne(const JournalRecord& record, const Journal& journal, const std::wstring& userFolder,
+                        bool& failed) {
+    const std::wstring program = record.folder + record.program;
+    const std::wstring what = Interrupted(record.operation, program, record.date, record.time);
+    HistoryLine history(L"repair", program, userFolder);
+    history.TakeBefore();
+    try {
+        const Repair repair = record.operation == L"upgrade" ? RepairUpgrade(record) : RepairDowngrade(record);
+        if (repair.outcome.empty()) {
+            journal.Remove();
+            return what + L" Its files have changed since (" + WhatIsPathExists(record) + L"), so nothing was changed.";
+        }
+        for (const auto& step : repair.steps) step();
+        journal.Remove();
+        history.Repaired(repair.finished ? L"finished" : L"undone", repair.outcome);
+        return what + L" " + repair.outcome;
+    } catch (const Failure& failure) {
+        failed = true;
+        return what + L" It could not be repaired: " + failure.Description() +
+               L" It will be tried again at the next start.";
+    }
+}
+
+// A damaged journal is never acted on: reported and removed.
+std::wstring RemoveDamaged(const Journal& journal) {
+    journal.Remove();
+    return Damaged(journal.Path());
+}
+
+// The journal a pointer leads to; nothing to say when it is gone (its job ended, or was
+// repaired through another path to the same folder).
+std::optional<std::wstring> FollowPointer(const Pointer& pointer, const std::wstring& userFolder, bool& failed) {
+    const std::wstring folder = FolderOf(pointer);
+    const std::wstring what = Interrupted(pointer.operation, folder + pointer.program, pointer.date, pointer.time);
+    if (!IsFolder(folder)) {
+        // A drive not mapped or a share away: kept for when it is back. A folder gone from a
+        // drive that is there has nothing left to repair.
+        if (IsFolder(RootOf(folder))) {
+            SkippingFailures([&] { DeleteOneFile(pointer.file); });
+            return what + L" Its folder is gone, so nothing was changed.";
+        }
+        return what + L" Its folder cannot be reached now; it will be repaired when it can.";
+    }
+    const Journal journal(folder, pointer.program, userFolder);
+    JournalRecord record;
+    Found found = ReadJournal(journal.Path(), record);
+    if (found == Found::Nothing) return std::nullopt;
+    if (found == Found::Damaged) return RemoveDamaged(journal);
+    // A job another instance is running now is no interrupted one; read again once it is ours.
+    ProgramLock lock(folder, record.program);
+    if (!lock.Acquire(0)) return std::nullopt;
+    found = ReadJournal(journal.Path(), record);
+    if (found == Found::Nothing) return std::nullopt;
+    if (found == Found::Damaged) return RemoveDamaged(journal);
+    return RecoverOne(record, journal, userFolder, failed);
+}
+
+void Add(std::wstring& said, const std::wstring& line) { said += (said.empty() ? L"" : L"\r\n") + line; }
+
+// Files of ours beside the program that no journal in its folder names: left by a job whose
+// journal is gone. Listed before the journals are read, so that a job starting meanwhile has
+// named its files before they are seen.
+void RemoveLeftovers(const std::wstring& folder) {
+    std::vector<std::wstring> candidates, journals;
+    {
+        FolderEntries walk(folder + kOwnFilePrefix + L"*" + kOwnFileSuffix);
+        for (FolderEntry entry; walk.Next(entry);) {
+            if (entry.attributes & kDirectory) continue;
+            if (IsJournalName(entry.name))
+                journals.push_back(entry.name);
+            else if (apply::IsOwnName(entry.name))
+                candidates.push_back(entry.name);
+        }
+    }
+    std::vector<std::wstring> named;
+    for (const std::wstring& name : journals) {
+        if (name.size() != JournalName(L"").size()) continue;  // one being written
+        JournalRecord record;
+        const Found found = ReadJournal(folder + name, record);
+        if (found == Found::Damaged) return;  // what it names is unknown: nothing is removed
+        if (found == Found::Record) named.insert(named.end(), {record.staged, record.aside});
+    }
+    for (const std::wstring& name : candidates) {
+        bool isNamed = false;
+        for (const std::wstring& other : named) isNamed = isNamed || EqualsNoCase(name, other);
+        if (!isNamed) SkippingFailures([&] { ResetAttributes(folder + name); }, [&] { DeleteOneFile(folder + name); });
+    }
+}
+
+}  // namespace
+
+std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed) {
+    std::wstring said;
+    bool anyFailed = false;
+    for (const std::wstring& file : PointerFiles(userFolder)) {
+        Pointer pointer;
+        const Found found = ReadPointer(file, pointer);
+        if (found == Found::Nothing) continue;
+        if (found == Found::Damaged) {
+            SkippingFailures([&] { DeleteOneFile(file); });
+            Add(said, Damaged(file));
+            continue;
+        }
+        // One pointer that cannot be followed (its folder refuses to be read) keeps no other back.
+        WithRecovery([&] {
+            if (const auto line = FollowPointer(pointer, userFolder, anyFailed)) Add(said, *line);
+            // The pointer goes once its journal has, whatever name it was given.
+            const std::wstring folder = FolderOf(pointer);
+            if (IsFolder(folder) && !PathExists(folder + JournalName(pointer.program)))
+                SkippingFailures([&] { DeleteOneFile(file); });
+        },
+                     [&](const Failure& failure) {
+                         anyFailed = true;
+                         Add(said, Interrupted(pointer.operation, FolderOf(pointer) + pointer.program, pointer.date,
+                                               pointer.time) +
+                                       L" It could not be repaired: " + failure.Description() +
+                                       L" It will be tried again at the next start.");
+                     });
+    }
+    if (failed) *failed = anyFailed;
+    if (said.empty()) return std::nullopt;
+    return said;
+}
+
+Repaired RepairBeforeJob(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder) {
+    Repaired repaired;
+    const Journal journal(folder, programFile, userFolder);
+    JournalRecord record;
+    const Found found = ReadJournal(journal.Path(), record);
+    if (found == Found::Record && EqualsNoCase(record.program, programFile)) {
+        repaired.said = RecoverOne(record, journal, userFolder, repaired.failed);
+    } else if (found != Found::Nothing) {
+        // What became of the earlier job is unknown: this one waits until someone has looked.
+        repaired.said = RemoveDamaged(journal);
+        repaired.failed = true;
+    }
+    if (found == Found::Nothing) SkippingFailures([&] { RemoveLeftovers(folder); });
+    return repaired;
+}
+
+}  // namespace apply

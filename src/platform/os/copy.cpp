@@ -1,0 +1,235 @@
+#include "platform/os/copy.h"
+
+#include <windows.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/os/failure.h"
+#include "platform/os/files.h"
+#include "platform/os/handles.h"
+
+namespace platform {
+namespace {
+
+// Measured under Wine against 1 and 8 MiB: 1 MiB is slower, 8 MiB no faster; a word of progress
+// (Wine's CopyFileExW gives none) many times a second.
+constexpr DWORD kBlock = 4 << 20;
+// How far the reading and writing may run ahead of the caller's hashing.
+constexpr LONG kBuffers = 4;
+// The disk is given the copy as it goes, by a thread of its own, and the writing waits when it
+// runs this far ahead of the disk: the disk writes while the copy goes on, the last flush is short,
+// and the progress told is never far ahead of what is on the disk.
+constexpr unsigned long long kAheadOfDisk = 128ull << 20;
+// Each flush takes at least this much: fewer, larger writes for the disk.
+constexpr unsigned long long kFlushStep = 32ull << 20;
+
+// The target is shared for writing with the copy's own flusher.
+FileHandle OpenForCopy(const std::wstring& path, DWORD access, DWORD disposition) {
+    const DWORD share = access == GENERIC_READ ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    FileHandle file =
+        OwnFile(CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) ThrowLastError(access == GENERIC_READ ? L"Open" : L"Create", path);
+    return file;
+}
+
+FileHandle NewSemaphore(LONG count) {
+    FileHandle semaphore(CreateSemaphoreW(nullptr, count, LONG_MAX, nullptr));
+    if (!semaphore) ThrowLastError(L"Prepare the copy");
+    return semaphore;
+}
+
+// Flushes what is written of a file, through a handle of its own (a synchronous handle takes
+// one call at a time), while the writing goes on.
+class Flusher {
+public:
+    explicit Flusher(const std::wstring& path) : path_(path) {
+        file_ = OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+        if (!file_) ThrowLastError(L"Flush copy", path);
+        thread_ = std::thread([this] { Work(); });
+    }
+
+    ~Flusher() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+
+    // Told after each write; waits while the writing is too far ahead of the disk.
+    void Written(unsigned long long written) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        written_ = written;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return failed_ || written_ - flushed_ <= kAheadOfDisk; });
+        if (failed_) ThrowError(failed_, L"Flush copy", path_);
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || written_ - flushed_ >= kFlushStep; });
+            if (stop_ || failed_) return;
+            const unsigned long long written = written_;
+            lock.unlock();
+            const DWORD error = FlushFileBuffers(file_.get()) ? 0 : GetLastError();
+            lock.lock();
+            flushed_ = written;
+            failed_ = error;
+            changed_.notify_all();
+        }
+    }
+
+    const std::wstring& path_;
+    FileHandle file_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned long long written_ = 0, flushed_ = 0;
+    DWORD failed_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// Blocks go round a few buffers: a thread of its own reads and writes each, then hands it to
+// the caller's thread, which sees it and gives it back.
+class Copier {
+public:
+    Copier(const std::wstring& from, const std::wstring& to, HANDLE source, HANDLE target, unsigned long long total)
+        : from_(from), to_(to), source_(source), target_(target), total_(total),
+          memory_(static_cast<size_t>(kBuffers) * kBlock), free_(NewSemaphore(kBuffers)), filled_(NewSemaphore(0)),
+          finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!finished_) ThrowLastError(L"Prepare the copy");
+        worker_ = std::thread([this] { Work(); });
+    }
+
+    ~Copier() {
+        stop_ = true;
+        ReleaseSemaphore(free_.get(), kBuffers, nullptr);
+        worker_.join();
+    }
+
+    Copier(const Copier&) = delete;
+    Copier& operator=(const Copier&) = delete;
+
+    // Until every block is seen and the copy is on the disk.
+    void Run(const CopyProgress& progress, const CopyBlocks& blocks) {
+        const HANDLE events[] = {filled_.get(), finished_.get()};
+        unsigned long long done = 0;
+        for (size_t next = 0;;) {
+            // A filled block comes first: the worker finishes only after handing over its last.
+            const DWORD woken =
+                MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+            if (woken == WAIT_OBJECT_0) {
+                const size_t slot = next++ % kBuffers;
+                if (blocks) blocks(Buffer(slot), sizes_[slot]);
+                done += sizes_[slot];
+                ReleaseSemaphore(free_.get(), 1, nullptr);
+                if (progress) progress(done, total_);
+                // Also when blocks come faster than they are seen.
+                AnswerSentMessages();
+            } else if (woken == WAIT_OBJECT_0 + 1) {
+                break;
+            } else if (woken == WAIT_OBJECT_0 + 2) {
+                AnswerSentMessages();
+            } else {
+                ThrowLastError(L"Copy", from_, to_);
+            }
+        }
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    // Messages sent by other threads and programs are answered: the window never looks hung.
+    static void AnswerSentMessages() {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+
+    unsigned char* Buffer(size_t slot) { return memory_.data() + slot * kBlock; }
+
+    void Work() {
+        try {
+            unsigned long long done = 0;
+            Flusher flusher(to_);
+            for (size_t next = 0; done < total_; ++next) {
+                WaitForSingleObject(free_.get(), INFINITE);
+                if (stop_) break;
+                const size_t slot = next % kBuffers;
+                DWORD read = 0;
+                if (!ReadFile(source_, Buffer(slot), kBlock, &read, nullptr)) ThrowLastError(L"Copy", from_, to_);
+                if (read == 0) ThrowError(ERROR_HANDLE_EOF, L"Copy", from_, to_);  // the file shrank meanwhile
+                WriteAll(target_, Buffer(slot), read, L"Copy", from_, to_);
+                done += read;
+                sizes_[slot] = read;
+                ReleaseSemaphore(filled_.get(), 1, nullptr);
+                flusher.Written(done);
+            }
+            if (!stop_ && !FlushFileBuffers(target_)) ThrowLastError(L"Flush copy", to_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        SetEvent(finished_.get());
+    }
+
+    const std::wstring& from_;
+    const std::wstring& to_;
+    const HANDLE source_;
+    const HANDLE target_;
+    const unsigned long long total_;
+    std::vector<unsigned char> memory_;
+    std::array<DWORD, kBuffers> sizes_{};
+    FileHandle free_, filled_, finished_;
+    std::atomic<bool> stop_{false};
+    std::exception_ptr failure_;
+    std::thread worker_;
+};
+
+// What a drive that cannot tell its free space is taken to have: room enough.
+unsigned long long FreeSpace(const std::wstring& folder) {
+    ULARGE_INTEGER free{};
+    return GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) ? free.QuadPart : ~0ull;
+}
+
+}  // namespace
+
+void CheckRoomFor(const std::wstring& from, const std::wstring& folder) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &data)) ThrowLastError(L"Open", from);
+    if (FreeSpace(folder) < (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow))
+        ThrowError(ERROR_DISK_FULL, L"Copy", from, folder);
+}
+
+void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress,
+                     const CopyBlocks& blocks) {
+    FileHandle source = OpenForCopy(from, GENERIC_READ, OPEN_EXISTING);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(source.get(), &info)) ThrowLastError(L"Read the size of", from);
+    const unsigned long long total = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    // A drive without room fails at once, before gigabytes are written.
+    if (FreeSpace(to.substr(0, to.find_last_of(L'\\') + 1)) < total) ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
+    {
+        FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS);
+        Copier(from, to, source.get(), target.get(), total).Run(progress, blocks);
+        // The copy keeps the source's time, as the system's copy does.
+        if (!SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime)) ThrowLastError(L"Keep the time of", to);
+    }
+    // And its attributes, read-only aside: the staged copy must still be renamed.
+    const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (!SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
+        ThrowLastError(L"Keep the attributes of", to);
+}
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+// Files and folders, one platform call per operation. Every failure throws platform::Failure.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <cstddef>
+#include <string>
+
+#include "platform/os/folder_entries.h"
+
+namespace platform {
+
+// Attribute bits as the listing masks and the attribute reads use them.
+enum Attribute : unsigned {
+    kReadOnly = 1,
+    kHidden = 2,
+    kSystem = 4,
+    kDirectory = 16,
+    kArchive = 32,
+};
+
+// Lists names matching a path that may end in a wildcard; a path ending in "\" lists the whole
+// folder. Files that are neither hidden nor system always match; hidden and system files only
+// with kHidden and kSystem in the mask, folders only with kDirectory. Names are matched by their
+// long form, so 8.3 short names never let "*.zup" match "x.zupx".
+class DirListing {
+public:
+    DirListing();
+    ~DirListing();
+    DirListing(const DirListing&) = delete;
+    DirListing& operator=(const DirListing&) = delete;
+
+    // The first matching name, or empty when none matches.
+    std::wstring First(const std::wstring& path, unsigned mask);
+    // The next matching name, or empty when no more remain.
+    std::wstring Next();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+unsigned GetAttributes(const std::wstring& path);
+
+// What the system knows a file or folder by, whatever path leads to it: its volume's serial
+// number and its index on that volume.
+struct FileIdentity {
+    unsigned long volume = 0;
+    unsigned long long index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+};
+FileIdentity IdentityOf(const std::wstring& path);
+
+// The entry at path, its name spelled as the folder spells it (never an 8.3 short name);
+// nothing when there is no such entry. A name with a wildcard names no entry.
+std::optional<FolderEntry> Lookup(const std::wstring& path);
+// Clears read-only, hidden, system and archive.
+void ResetAttributes(const std::wstring& path);
+// Fails when the source is missing or the target exists.
+void RenameFile(const std::wstring& from, const std::wstring& to);
+void DeleteOneFile(const std::wstring& path);
+
+// Reads a file piece by piece: an upgrade file may be gigabytes. Fails when it cannot be opened
+// or read.
+class FileReader {
+public:
+    explicit FileReader(const std::wstring& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    unsigned long long Size() const;
+    // Reads up to size bytes at offset into buffer; fewer only at the end of the file.
+    size_t ReadAt(unsigned long long offset, void* buffer, size_t size);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A name for a file in folder (ending in "\"): prefix, eight hex digits and ".tmp", short so that
+// it fits beside any name, and one that nothing in the folder has now. Each call answers another.
+std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& prefix);
+// Makes an empty file; fails when anything has that name.
+void CreateNewFile(const std::wstring& path);
+
+// Writes all of size bytes to an open file, as many writes as it takes. A write that takes
+// nothing is a full drive (ERROR_DISK_FULL); a failed one fails with the system's reason, naming
+// operation, path and target.
+void WriteAll(void* file, const void* data, size_t size, const std::wstring& operation, const std::wstring& path,
+              const std::wstring& target = {});
+
+// Replaces path with content so that a cut at any moment leaves the old file or the new one:
+// written to written (beside it), flushed, then renamed over it. hidden: both are hidden files.
+void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,
+                     bool hidden = false);
+// The whole content of a small file; nothing when there is no such file (or folder). Read while
+// others may replace or remove it.
+std::optional<std::string> ReadSmallFile(const std::wstring& path);
+// Appends one line to a file, made when missing, in one write: lines of two writers never mix.
+void AppendLine(const std::wstring& path, const std::string& line);
+// Makes folder and the folders on its way, those that are missing.
+void MakeFolders(const std::wstring& folder);
+
+}  // namespace platform

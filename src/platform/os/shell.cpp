@@ -1,0 +1,95 @@
+#include "platform/os/shell.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "platform/os/application.h"
+#include "platform/os/failure.h"
+#include "platform/os/handles.h"
+#include "platform/os/paths.h"
+#include "platform/os/process.h"
+
+namespace platform {
+namespace {
+
+std::wstring ShellFolderPath(int id) {
+    wchar_t path[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    return path;
+}
+
+void ShellExecuteQuietly(HWND owner, const std::wstring& operation, const std::wstring& file) {
+    SHELLEXECUTEINFOW execute{};
+    execute.cbSize = sizeof execute;
+    // Without FLAG_NO_UI the shell may stop on a dialog of its own ("no program is associated").
+    execute.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    execute.hwnd = owner;
+    execute.lpVerb = operation.c_str();
+    execute.lpFile = file.c_str();
+    execute.nShow = SW_SHOWNORMAL;
+    UseCom();  // the shell may hand the file to a COM handler
+    if (!ShellExecuteExW(&execute)) ThrowLastError(L"Open", file);
+}
+
+bool IsAbsolute(const std::wstring& folder) {
+    return (folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\') || folder.rfind(L"\\\\", 0) == 0;
+}
+
+}  // namespace
+
+Seam<std::wstring(int)>& SpecialFolderSeam() {
+    static Seam<std::wstring(int)> seam(ShellFolderPath);
+    return seam;
+}
+
+std::wstring SpecialFolderPath(int id) { return SpecialFolderSeam()(id); }
+
+std::wstring ProgramFilesFolder() {
+    const std::wstring folder = SpecialFolderPath(kProgramFilesFolder);
+    return WithTrailingSlash(folder.empty() ? L"C:\\Program Files" : folder);
+}
+
+std::wstring UserDataFolder() {
+    const std::wstring local = SpecialFolderPath(kLocalAppDataFolder);
+    return Join(local.empty() ? ApplicationFolder() : local, ApplicationTitle() + L"\\");
+}
+
+Seam<void(HWND__*, const std::wstring&, const std::wstring&)>& ShellLaunchSeam() {
+    static Seam<void(HWND__*, const std::wstring&, const std::wstring&)> seam(ShellExecuteQuietly);
+    return seam;
+}
+
+void ShellLaunch(HWND__* owner, const std::wstring& operation, const std::wstring& file) {
+    ShellLaunchSeam()(owner, operation, file);
+}
+
+void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, const std::wstring& linkPath,
+                      const std::wstring& linkArgs) {
+    // Relative folders are placed the way setup toolkits placed them: from the Programs menu.
+    std::wstring where = folder;
+    if (!IsAbsolute(folder)) {
+        const std::wstring programs = SpecialFolderPath(kProgramsFolder);
+        if (programs.empty()) ThrowError(ERROR_PATH_NOT_FOUND, L"Create shortcut", folder);
+        where = FullPath(Join(programs, folder));
+    }
+    RequireFolder(where, L"Create shortcut");
+    const std::wstring file = Join(where, linkName + L".lnk");
+
+    const auto check = [&](HRESULT result) {
+        if (FAILED(result)) ThrowResult(result, L"Create shortcut", file);
+    };
+    UseCom();
+    IShellLinkW* rawLink = nullptr;
+    check(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                           reinterpret_cast<void**>(&rawLink)));
+    ComPtr<IShellLinkW> link(rawLink);
+    check(link->SetPath(linkPath.c_str()));
+    check(link->SetArguments(linkArgs.c_str()));
+    IPersistFile* rawFile = nullptr;
+    check(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile)));
+    ComPtr<IPersistFile> persist(rawFile);
+    check(persist->Save(file.c_str(), TRUE));
+}
+
+}  // namespace platform
