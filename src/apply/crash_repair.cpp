@@ -240,7 +240,7 @@ void RemoveLeftovers(const std::wstring& folder) {
             if (entry.attributes & kDirectory) continue;
             if (IsJournalName(entry.name))
                 journals.push_back(entry.name);
-            else if (apply::IsOwnName(entry.name))
+            else if (IsOwnName(entry.name))
                 candidates.push_back(entry.name);
         }
     }

@@ -15,8 +15,8 @@ using namespace platform;
 Done Downgrade(const Request& request) {
     const std::wstring& folder = request.programFolder;
     const std::wstring& programFile = request.clickedName;
-    const std::wstring backupName = apply::BackupName(request.baseName);
-    const std::wstring datedName = apply::DatedName(request.baseName, TodayMmDdYy());
+    const std::wstring backupName = BackupName(request.baseName);
+    const std::wstring datedName = DatedName(request.baseName, TodayMmDdYy());
     const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
     const std::wstring dated = folder + datedName;

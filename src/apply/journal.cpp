@@ -70,19 +70,19 @@ bool IsSha256(const std::wstring& text) {
 bool IsOperation(const std::wstring& text) { return text == L"upgrade" || text == L"downgrade"; }
 
 // A file of ours a job makes beside the program: a staged copy or a file set aside.
-bool IsJobsOwnFile(const std::wstring& name) { return apply::IsOwnName(name) && !IsJournalName(name); }
+bool IsJobsOwnFile(const std::wstring& name) { return IsOwnName(name) && !IsJournalName(name); }
 
 // Whether every name of the record is one of the program's own files in the journal's folder.
 bool NamesOnlyItsOwnFiles(const JournalRecord& r, const std::wstring& journalName) {
-    const auto base = apply::ProgramName(r.program);
-    if (!apply::IsPlainName(r.program) || !base || base->empty() || apply::IsBackupName(r.program) ||
+    const auto base = ProgramName(r.program);
+    if (!IsPlainName(r.program) || !base || base->empty() || IsBackupName(r.program) ||
         !platform::EqualsNoCase(JournalName(r.program), journalName))
         return false;
-    if (!apply::IsPlainName(r.backup) || !platform::EqualsNoCase(r.backup, apply::BackupName(*base)))
+    if (!IsPlainName(r.backup) || !platform::EqualsNoCase(r.backup, BackupName(*base)))
         return false;
     const bool stagedFits = r.operation == L"upgrade"
                                 ? IsJobsOwnFile(r.staged)
-                                : apply::IsPlainName(r.staged) && apply::IsDatedName(*base, r.staged);
+                                : IsPlainName(r.staged) && IsDatedName(*base, r.staged);
     return stagedFits && (r.aside.empty() || (IsJobsOwnFile(r.aside) && !platform::EqualsNoCase(r.aside, r.staged)));
 }
 
@@ -197,7 +197,7 @@ Found ReadPointer(const std::wstring& file, Pointer& pointer) {
     const bool full = read.journal.size() > 3 && (read.journal.compare(1, 2, L":\\") == 0 ||
                                                    read.journal.compare(0, 2, L"\\\\") == 0);
     if (!full || !platform::EqualsNoCase(NameOf(read.journal), JournalName(read.program)) ||
-        !apply::IsPlainName(read.program) || !IsOperation(read.operation) || !Matches(read.date, L"00.00.00") ||
+        !IsPlainName(read.program) || !IsOperation(read.operation) || !Matches(read.date, L"00.00.00") ||
         !Matches(read.time, L"00:00"))
         return Found::Damaged;
     pointer = read;

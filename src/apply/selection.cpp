@@ -24,8 +24,8 @@ std::wstring NameOnDisk(const wchar_t* what, const std::wstring& folder, const s
 
 // A program's file name: its name without ".exe", refused when it is none or a backup's.
 std::wstring ProgramNameOf(const std::wstring& programFile) {
-    const auto programName = apply::ProgramName(programFile);
-    if (!programName || apply::IsBackupName(programFile)) throw Refusal(kWrongProgramFile);
+    const auto programName = ProgramName(programFile);
+    if (!programName || IsBackupName(programFile)) throw Refusal(kWrongProgramFile);
     return *programName;
 }
 
@@ -41,7 +41,7 @@ std::wstring NotThisProgram(const std::wstring& programName, const std::wstring&
 
 UpgradeFileChoice ChooseUpgradeFile(const std::wstring& folder, const std::wstring& name) {
     const std::wstring file = NameOnDisk(L"upgrade file", folder, name);
-    const auto baseName = apply::UpgradeBaseName(file);
+    const auto baseName = UpgradeBaseName(file);
     if (!baseName) throw Refusal(kWrongUpgradeFile);
     CheckUpgradeFile(folder + file);
     return {file, *baseName};
@@ -60,7 +60,7 @@ ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std:
 ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name) {
     const std::wstring file = NameOnDisk(L"program file", folder, name);
     const std::wstring programName = ProgramNameOf(file);
-    const std::wstring backup = apply::BackupName(programName);
+    const std::wstring backup = BackupName(programName);
     if (!modNoCase::FileExistsIn(folder, backup)) throw Refusal(kNoBackup);
     CheckBackup(folder + backup, folder + file);
     return {file, file, programName};

@@ -22,7 +22,7 @@ std::wstring ProgramFileOf(const std::wstring& baseName) { return baseName + L".
 std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, const platform::CopyProgress& copying) {
     const std::wstring& folder = request.programFolder;
     const std::wstring programFile = ProgramFileOf(request.baseName);
-    const std::wstring backupName = apply::BackupName(request.baseName);
+    const std::wstring backupName = BackupName(request.baseName);
     const std::wstring program = folder + programFile;
     const std::wstring backup = folder + backupName;
     const ProgramLock lock = TakeTheProgram(request, programFile);
