@@ -73,10 +73,11 @@ Repair RepairUpgrade(const JournalRecord& r) {
         // Cut while staging, or before the old backup was set aside.
         removeStaged();
         repair.outcome = undone;
-    } else if (hasProgram && hasStaged && hasAside && !hasBackup) {
-        // Cut after the old backup was set aside.
-        removeStaged();
+    } else if (hasProgram && hasAside && !hasBackup) {
+        // Cut after the old backup was set aside (or while a repair put it back): it goes back
+        // first, so that a cut now leaves no backup under a name of ours alone.
         backupBack();
+        removeStaged();
         repair.outcome = undone;
     } else if (!hasProgram && hasBackup && hasStaged) {
         // Cut after the program became the backup: the staged copy takes its name when whole.
@@ -127,6 +128,10 @@ Repair RepairDowngrade(const JournalRecord& r) {
     } else if (!hasProgram && hasDated && !hasBackup) {
         // The backup is gone: the program comes back from its dated name.
         repair.steps.push_back([=] { RenameFile(dated, program); });
+        datedBack();
+        repair.outcome = undone;
+    } else if (hasProgram && !hasDated && !hasBackup && hasAside) {
+        // A repair cut after the program came back: the earlier dated copy follows.
         datedBack();
         repair.outcome = undone;
     } else if (hasProgram && hasDated && !hasBackup) {
@@ -213,17 +218,19 @@ std::optional<std::wstring> FollowPointer(const Pointer& pointer, const std::wst
         }
         return what + L" Its folder cannot be reached now; it will be repaired when it can.";
     }
+    // A job another instance is running now is no interrupted one.
+    ProgramLock lock(folder, pointer.program);
+    if (!lock.Acquire(0)) return std::nullopt;
     const Journal journal(folder, pointer.program, userFolder);
     JournalRecord record;
-    Found found = ReadJournal(journal.Path(), record);
-    if (found == Found::Nothing) return std::nullopt;
+    const Found found = ReadJournal(journal.Path(), record);
     if (found == Found::Damaged) return RemoveDamaged(journal);
-    // A job another instance is running now is no interrupted one; read again once it is ours.
-    ProgramLock lock(folder, record.program);
-    if (!lock.Acquire(0)) return std::nullopt;
-    found = ReadJournal(journal.Path(), record);
-    if (found == Found::Nothing) return std::nullopt;
-    if (found == Found::Damaged) return RemoveDamaged(journal);
+    if (found == Found::Nothing) {
+        // Its job ended, or was repaired through another path to the folder, or was cut off while
+        // it wrote its first record: what is left of that goes.
+        journal.Remove();
+        return std::nullopt;
+    }
     return RecoverOne(record, journal, userFolder, failed);
 }
 
@@ -278,7 +285,7 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
             if (const auto line = FollowPointer(pointer, userFolder, anyFailed)) Add(said, *line);
             // The pointer goes once its journal has, whatever name it was given.
             const std::wstring folder = FolderOf(pointer);
-            if (IsFolder(folder) && !PathExists(folder + JournalName(pointer.program)))
+            if (IsFolder(folder) && Journal(folder, pointer.program, L"").Gone())
                 SkippingFailures([&] { DeleteOneFile(file); });
         },
                      [&](const Failure& failure) {
@@ -306,7 +313,10 @@ Repaired RepairBeforeJob(const std::wstring& folder, const std::wstring& program
         repaired.said = RemoveDamaged(journal);
         repaired.failed = true;
     }
-    if (found == Found::Nothing) SkippingFailures([&] { RemoveLeftovers(folder); });
+    if (found == Found::Nothing) {
+        journal.Remove();
+        SkippingFailures([&] { RemoveLeftovers(folder); });
+    }
     return repaired;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/files.h"
 #include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
 #include "probes/modNoCase.h"
 
 namespace apply {
@@ -71,7 +72,12 @@ void AtStep(Step step, const std::function<void()>& body) {
 }
 
 void Finish(const JournalRecord& record, const Journal& journal) {
-    if (!record.aside.empty()) RemoveQuietly(record.folder + record.aside);
+    // While the file set aside cannot go, the journal that names it stays, for the next start.
+    if (!record.aside.empty()) {
+        const std::wstring aside = record.folder + record.aside;
+        RemoveQuietly(aside);
+        if (PathExists(aside)) return;
+    }
     journal.Remove();
 }
 

@@ -145,14 +145,24 @@ void Journal::Write(const JournalRecord& record) const {
                                                      {"aside", record.aside},
                                                      {"staged-size", record.stagedSize},
                                                      {"staged-sha256", record.stagedSha256}});
-    const std::wstring written = path_.substr(0, path_.size() - 4) + L".new.tmp";
-    platform::WriteFileSafely(path_, written, text, true);
+    platform::WriteFileSafely(path_, WrittenPath(), text, true);
 }
 
-void Journal::Remove() const {
-    // Hidden is no obstacle to deleting; read-only would be, and only a hand can have set it.
-    platform::SkippingFailures([&] { platform::DeleteOneFile(path_); });
-    if (!pointerFolder_.empty()) RemovePointer(pointerFolder_, path_);
+std::wstring Journal::WrittenPath() const { return path_.substr(0, path_.size() - 4) + L".new.tmp"; }
+
+bool Journal::Gone() const { return !platform::PathExists(path_) && !platform::PathExists(WrittenPath()); }
+
+bool Journal::Remove() const {
+    // Hidden is no obstacle to deleting; read-only would be, and only a hand can have set it. A
+    // copy cut off while it was written goes too.
+    const auto gone = [](const std::wstring& path) {
+        platform::SkippingFailures([&] { platform::DeleteOneFile(path); });
+        return !platform::PathExists(path);
+    };
+    const bool removed = gone(WrittenPath()) && gone(path_);
+    // The pointer stays while the journal does: the next start must find it.
+    if (removed && !pointerFolder_.empty()) RemovePointer(pointerFolder_, path_);
+    return removed;
 }
 
 Found ReadJournal(const std::wstring& path, JournalRecord& record) {

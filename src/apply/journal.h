@@ -45,11 +45,16 @@ public:
     // pointer is written first; one that cannot be written stops nothing, as the journal is
     // found beside the program all the same.
     void Write(const JournalRecord& record) const;
-    // The journal, then its pointer; what cannot be removed stays.
-    void Remove() const;
+    // The journal (and a copy of it cut off while it was written), then its pointer; what cannot
+    // be removed stays, and the pointer with it. False when the journal stays.
+    bool Remove() const;
+    // Whether neither the journal nor a copy of it being written is there.
+    bool Gone() const;
     const std::wstring& Path() const { return path_; }
 
 private:
+    std::wstring WrittenPath() const;
+
     std::wstring path_;
     std::wstring pointerFolder_;
 };

@@ -10,13 +10,16 @@ namespace {
 // undo failed.
 std::wstring TakeBack(const Plan& plan, size_t done, const Journal& journal) {
     std::wstring programLeftAt;
+    bool allBack = true;
     for (size_t i = done; i-- > 0;) {
         if (!plan[i].undo) continue;
         platform::WithRecovery(plan[i].undo, [&](const platform::Failure&) {
+            allBack = false;
             if (programLeftAt.empty()) programLeftAt = plan[i].programLeftAt;
         });
     }
-    if (programLeftAt.empty()) journal.Remove();
+    // Anything not taken back is the next start's to repair: its journal stays.
+    if (allBack) journal.Remove();
     return programLeftAt;
 }
 

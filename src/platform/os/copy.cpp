@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/failure.h"
+#include "platform/os/file_changes.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
 
@@ -171,12 +172,14 @@ private:
                 DWORD read = 0;
                 if (!ReadFile(source_, Buffer(slot), kBlock, &read, nullptr)) ThrowLastError(L"Copy", from_, to_);
                 if (read == 0) ThrowError(ERROR_HANDLE_EOF, L"Copy", from_, to_);  // the file shrank meanwhile
+                BeforeChange({FileChange::Kind::Write, to_});
                 WriteAll(target_, Buffer(slot), read, L"Copy", from_, to_);
                 done += read;
                 sizes_[slot] = read;
                 ReleaseSemaphore(filled_.get(), 1, nullptr);
                 flusher.Written(done);
             }
+            if (!stop_) BeforeChange({FileChange::Kind::Flush, to_});
             if (!stop_ && !FlushFileBuffers(target_)) ThrowLastError(L"Flush copy", to_);
         } catch (...) {
             failure_ = std::current_exception();
@@ -221,13 +224,16 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
     // A drive without room fails at once, before gigabytes are written.
     if (FreeSpace(to.substr(0, to.find_last_of(L'\\') + 1)) < total) ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
     {
+        BeforeChange({FileChange::Kind::Create, to});
         FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS);
         Copier(from, to, source.get(), target.get(), total).Run(progress, blocks);
         // The copy keeps the source's time, as the system's copy does.
+        BeforeChange({FileChange::Kind::Attributes, to});
         if (!SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime)) ThrowLastError(L"Keep the time of", to);
     }
     // And its attributes, read-only aside: the staged copy must still be renamed.
     const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    BeforeChange({FileChange::Kind::Attributes, to});
     if (!SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
         ThrowLastError(L"Keep the attributes of", to);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/failure.h"
+#include "platform/os/file_changes.h"
 #include "platform/os/folder_entries.h"
 #include "platform/os/handles.h"
 #include "platform/os/paths.h"
@@ -78,12 +79,14 @@ std::optional<FolderEntry> Lookup(const std::wstring& path) {
 }
 
 void ResetAttributes(const std::wstring& path) {
+    BeforeChange({FileChange::Kind::Attributes, path});
     if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) ThrowLastError(L"Reset attributes", path);
 }
 
 void RenameFile(const std::wstring& from, const std::wstring& to) {
     // Written through: once the job has said it succeeded, a power cut cannot bring the old
     // names back.
+    BeforeChange({FileChange::Kind::Rename, from, to, true});
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(L"Rename", from, to);
 }
 
@@ -127,6 +130,7 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
 }
 
 void DeleteOneFile(const std::wstring& path) {
+    BeforeChange({FileChange::Kind::Delete, path});
     if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
 }
 
@@ -145,6 +149,7 @@ std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& p
 }
 
 void CreateNewFile(const std::wstring& path) {
+    BeforeChange({FileChange::Kind::Create, path});
     if (!OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)))
         ThrowLastError(L"Create", path);
 }
@@ -167,13 +172,17 @@ void WriteFileSafely(const std::wstring& path, const std::wstring& written, cons
                      bool hidden) {
     {
         // A hidden file is only replaced by one that is hidden too.
+        BeforeChange({FileChange::Kind::Create, written});
         SetFileAttributesW(written.c_str(), FILE_ATTRIBUTE_NORMAL);
         FileHandle file = OwnFile(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                               hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) ThrowLastError(L"Write", written);
+        BeforeChange({FileChange::Kind::Write, written});
         WriteAll(file.get(), content.data(), content.size(), L"Write", written);
+        BeforeChange({FileChange::Kind::Flush, written});
         if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", written);
     }
+    BeforeChange({FileChange::Kind::Rename, written, path, true});
     if (!MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         ThrowLastError(L"Rename", written, path);
 }
@@ -199,6 +208,7 @@ void AppendLine(const std::wstring& path, const std::string& line) {
     FileHandle file = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) ThrowLastError(L"Open", path);
+    BeforeChange({FileChange::Kind::Write, path});
     WriteAll(file.get(), line.data(), line.size(), L"Write", path);
 }
 
@@ -207,6 +217,7 @@ void MakeFolders(const std::wstring& folder) {
     if (IsFolder(path)) return;
     const size_t slash = path.find_last_of(L'\\');
     if (slash != std::wstring::npos && slash > 2) MakeFolders(path.substr(0, slash));
+    BeforeChange({FileChange::Kind::MakeFolder, path});
     if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         ThrowLastError(L"Make folder", path);
 }

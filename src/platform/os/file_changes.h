@@ -1,0 +1,31 @@
+// The one layer every change a job or the crash repair makes to the disk passes: made files,
+// writes, flushes, renames, removals, attribute changes, made folders. Tests put a fault injector
+// here; without one each change is made as asked.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "platform/os/seam.h"
+
+namespace platform {
+
+struct FileChange {
+    enum class Kind { Create, Write, Flush, Rename, Delete, Attributes, MakeFolder };
+    FileChange(Kind kind, std::wstring path, std::wstring target = {}, bool writeThrough = false)
+        : kind(kind), path(std::move(path)), target(std::move(target)), writeThrough(writeThrough) {}
+
+    Kind kind;
+    std::wstring path;
+    std::wstring target;        // Rename: the new name
+    bool writeThrough = false;  // Rename: on the disk once it is done
+};
+
+// Called before each change. A replacement that throws Failure fails the change, which is then
+// not made.
+Seam<void(const FileChange&)>& FileChangeSeam();
+
+// Announces a change about to be made.
+void BeforeChange(const FileChange& change);
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "support/faults.h"
+
+#include <windows.h>
+
+#include "platform/os/failure.h"
+#include "platform/os/handles.h"
+
+namespace testing_support {
+namespace {
+
+std::wstring Key(std::wstring path) {
+    CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    return path;
+}
+
+unsigned long long SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+[[noreturn]] void Fail(unsigned long error, const platform::FileChange& change) {
+    platform::ThrowError(error, L"Change", change.path, change.target);
+}
+
+}  // namespace
+
+FailNthChange::FailNthChange(int n, unsigned long error)
+    : n_(n), error_(error), replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (++count_ == n_) Fail(error_, change);
+      })) {}
+
+int FailNthChange::Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+}
+
+PowerCut::PowerCut(int n) : n_(n) {
+    replacement_.emplace(platform::FileChangeSeam(), [this](const platform::FileChange& change) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (++count_ > n_) Fail(ERROR_NOT_READY, change);
+        Note(change);
+    });
+}
+
+PowerCut::Written& PowerCut::Track(const std::wstring& path, unsigned long long flushed) {
+    const auto found = files_.find(Key(path));
+    if (found != files_.end()) return found->second;
+    return files_[Key(path)] = {path, flushed, false};
+}
+
+void PowerCut::Note(const platform::FileChange& change) {
+    using Kind = platform::FileChange::Kind;
+    switch (change.kind) {
+    case Kind::Create:
+        files_[Key(change.path)] = {change.path, 0, true};
+        break;
+    case Kind::Write:
+        Track(change.path, SizeOf(change.path)).dirty = true;
+        break;
+    case Kind::Flush:
+        Track(change.path, 0) = {change.path, SizeOf(change.path), false};
+        break;
+    case Kind::Rename: {
+        const auto found = files_.find(Key(change.path));
+        if (found != files_.end()) {
+            Written moved = found->second;
+            moved.path = change.target;
+            files_.erase(found);
+            files_[Key(change.target)] = moved;
+        }
+        if (!change.writeThrough) renames_.emplace_back(change.path, change.target);
+        break;
+    }
+    case Kind::Delete:
+        files_.erase(Key(change.path));
+        break;
+    default:
+        break;
+    }
+}
+
+void PowerCut::Restart() {
+    replacement_.reset();
+    for (auto rename = renames_.rbegin(); rename != renames_.rend(); ++rename)
+        MoveFileExW(rename->second.c_str(), rename->first.c_str(), 0);
+    for (const auto& entry : files_) {
+        const Written& file = entry.second;
+        if (!file.dirty) continue;
+        platform::FileHandle handle = platform::OwnFile(
+            CreateFileW(file.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!handle) continue;
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(file.flushed);
+        SetFilePointerEx(handle.get(), at, nullptr, FILE_BEGIN);
+        SetEndOfFile(handle.get());
+    }
+    files_.clear();
+    renames_.clear();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,55 @@
+// Fault injectors, each in the one layer every change a job makes to the disk passes, for as
+// long as it lives.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/file_changes.h"
+
+namespace testing_support {
+
+// Counts the changes; the Nth (counted from 1; 0: none) fails with error and is not made, as the
+// system would fail it.
+class FailNthChange {
+public:
+    explicit FailNthChange(int n = 0, unsigned long error = 0);
+    int Count() const;
+
+private:
+    mutable std::mutex mutex_;
+    int n_, count_ = 0;
+    unsigned long error_;
+    platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
+};
+
+// The power goes after the Nth change: every later one is dropped and fails, as when the process
+// is gone. Restart then leaves what a disk keeps through a power cut: a file written since its
+// last flush loses what was not flushed (all of it when it never was), a rename not written
+// through is undone; and the disk works again.
+class PowerCut {
+public:
+    explicit PowerCut(int n);
+    void Restart();
+
+private:
+    struct Written {
+        std::wstring path;
+        unsigned long long flushed;
+        bool dirty;
+    };
+    void Note(const platform::FileChange& change);
+    Written& Track(const std::wstring& path, unsigned long long flushed);
+
+    std::mutex mutex_;
+    int n_, count_ = 0;
+    std::map<std::wstring, Written> files_;                          // by path in upper case
+    std::vector<std::pair<std::wstring, std::wstring>> renames_;     // not written through
+    std::optional<platform::Seam<void(const platform::FileChange&)>::Replacement> replacement_;
+};
+
+}  // namespace testing_support
