@@ -92,6 +92,11 @@ Repair RepairUpgrade(const JournalRecord& r) {
             removeStaged();
             repair.outcome = undone;
         }
+    } else if (!hasProgram && hasBackup && !hasStaged) {
+        // The program became the backup and the staged copy is gone: the backup takes its name.
+        repair.steps.push_back([=] { RenameFile(backup, program); });
+        backupBack();
+        repair.outcome = undone;
     } else if (hasProgram && hasBackup && !hasStaged && IsRecordedCopy(r, program)) {
         // Cut after the staged copy took the program's name.
         forgetAside();

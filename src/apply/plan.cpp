@@ -9,18 +9,16 @@ namespace {
 // Takes back the first done operations, newest first: where the program is left, when its
 // undo failed.
 std::wstring TakeBack(const Plan& plan, size_t done, const Journal& journal) {
-    std::wstring programLeftAt;
-    bool allBack = true;
     for (size_t i = done; i-- > 0;) {
         if (!plan[i].undo) continue;
-        platform::WithRecovery(plan[i].undo, [&](const platform::Failure&) {
-            allBack = false;
-            if (programLeftAt.empty()) programLeftAt = plan[i].programLeftAt;
-        });
+        bool failed = false;
+        platform::WithRecovery(plan[i].undo, [&](const platform::Failure&) { failed = true; });
+        // An undo that fails stops the rest: the files stay as a cut at this point leaves them,
+        // which the next start knows how to finish or undo, and the journal stays for it.
+        if (failed) return plan[i].programLeftAt;
     }
-    // Anything not taken back is the next start's to repair: its journal stays.
-    if (allBack) journal.Remove();
-    return programLeftAt;
+    journal.Remove();
+    return {};
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ TEST_F(RecoveryTest, AnUpgradeCutAnywhereIsFinishedOrUndone) {
          true, {{L"Tool X.exe", v2}, {L"Tool X_old.exe", v1}}, finished},
         {"after the staged copy took its name, no old backup", {{L"Tool X.exe", v2}, {L"Tool X_old.exe", v1}}, true,
          false, {{L"Tool X.exe", v2}, {L"Tool X_old.exe", v1}}, finished},
+        // An earlier repair cut after it removed the staged copy used to leave the old backup under
+        // a name of ours for good.
+        {"a repair cut before the old backup went back", {{L"Tool X.exe", v1}, {kAside, v0}}, true, true,
+         {{L"Tool X.exe", v1}, {L"Tool X_old.exe", v0}}, undone},
         {"files moved by the user since", {{kStaged, v2}}, true, false, {{kStaged, v2}},
          L"Its files have changed since (Tool X.exe is missing, Tool X_old.exe is missing, " + kStaged +
              L" is there), so nothing was changed."},
@@ -145,6 +149,9 @@ TEST_F(RecoveryTest, ADowngradeCutAnywhereIsFinishedOrUndone) {
         {"after both renames", {{L"Tool X.exe", v1}, {dated, v2}, {kAside, earlier}}, false, true,
          {{L"Tool X.exe", v1}, {dated, v2}}, finished},
         {"between the renames, the backup gone since", {{dated, v2}, {kAside, earlier}}, false, true,
+         {{L"Tool X.exe", v2}, {dated, earlier}}, undone},
+        // And a repair cut after the program came back left the earlier dated copy aside.
+        {"a repair cut after the program came back", {{L"Tool X.exe", v2}, {kAside, earlier}}, false, true,
          {{L"Tool X.exe", v2}, {dated, earlier}}, undone},
     };
     Check(L"downgrade", L"A downgrade of ", dated, cuts, std::size(cuts), "");

@@ -84,8 +84,8 @@ TEST(Plan, TheOperationThatFailsGivesItsStepAndOnlyThoseBeforeItAreTakenBackNewe
     }
 }
 
-// An undo that fails leaves its file where it is: that is where the program is, and the journal
-// stays for the next start to repair.
+// An undo that fails stops the rest, so that the files are as a cut at that point leaves them,
+// which the next start repairs: it says where the program is, and the journal stays.
 TEST(Plan, AnUndoThatFailsSaysWhereTheProgramIsAndKeepsTheJournal) {
     TempFolder folder;
     Renames renames(folder);
@@ -96,8 +96,8 @@ TEST(Plan, AnUndoThatFailsSaysWhereTheProgramIsAndKeepsTheJournal) {
         folder.Write(L"f1", "another file");
     };
     EXPECT_EQ(renames.Run(), "step 0, left at g1");
-    EXPECT_EQ(renames.undone, (std::vector<int>{2, 1, 0}));
-    EXPECT_TRUE(Exists(folder / L"f0"));
+    EXPECT_EQ(renames.undone, (std::vector<int>{2, 1}));
+    EXPECT_TRUE(Exists(folder / L"g0"));
     EXPECT_TRUE(Exists(folder / L"g1"));
     EXPECT_TRUE(Exists(folder / L"f2"));
     EXPECT_TRUE(Exists(renames.journal.Path()));

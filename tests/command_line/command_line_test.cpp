@@ -20,6 +20,7 @@
 #include "platform/os/program_lock.h"
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
+#include "support/faults.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
 #include "support/seams.h"
@@ -504,4 +505,36 @@ TEST(CommandLineRun, AnErrorThatIsNoKnownFailureEndsWithTheInternalErrorCode) {
         [&](const std::wstring& line) { said += line; });
     EXPECT_EQ(code, 30);
     EXPECT_EQ(said, L"Internal error: the output broke.");
+}
+
+// Two failures in a row: the upgrade cannot take the program's name, and the program cannot go
+// back under it. The line says where the program is, the code is 20, and the next start finishes
+// the job.
+TEST_F(CommandLineTest, ARenameThatFailsAndItsUndoTooEndWithCodeTwentyAndTheNextStartMendsIt) {
+    const TempFolder appData;
+    const testing_support::SpecialFolders folders(
+        {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
+    std::wstring out, error;
+    int code = 0;
+    {
+        const std::wstring programPath = program / L"Tool X.exe";
+        const testing_support::FailChangesWhere fail(
+            [&](const platform::FileChange& change) {
+                return change.kind == platform::FileChange::Kind::Rename && platform::EqualsNoCase(change.target, programPath);
+            },
+            ERROR_ACCESS_DENIED);
+        code = command_line::Run(
+            {L"/upgrade", upgrades / L"Tool_X(2.0).zup", programPath}, [&](const std::wstring& line) { out += line; },
+            [&](const std::wstring& line) { error += line; });
+    }
+    EXPECT_EQ(code, 20) << platform::ToUtf8(out);
+    EXPECT_EQ(out, L"failed at step 3: " + platform::DescribeError(ERROR_ACCESS_DENIED) +
+                       L" (5); the program could not be put back under its name: it is now " + program /
+                       L"Tool X_old.exe");
+    EXPECT_FALSE(testing_support::Exists(program / L"Tool X.exe"));
+    const std::wstring repaired = apply::RecoverInterruptedJobs(platform::UserDataFolder()).value_or(L"");
+    EXPECT_NE(repaired.find(L"It has been finished: Tool X.exe is the new version"), std::wstring::npos)
+        << platform::ToUtf8(repaired);
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
+    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
 }

@@ -36,6 +36,11 @@ int FailNthChange::Count() const {
     return count_;
 }
 
+FailChangesWhere::FailChangesWhere(std::function<bool(const platform::FileChange&)> which, unsigned long error)
+    : replacement_(platform::FileChangeSeam().Replace([which = std::move(which), error](const platform::FileChange& change) {
+          if (which(change)) Fail(error, change);
+      })) {}
+
 PowerCut::PowerCut(int n) : n_(n) {
     replacement_.emplace(platform::FileChangeSeam(), [this](const platform::FileChange& change) {
         std::lock_guard<std::mutex> lock(mutex_);

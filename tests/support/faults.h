@@ -2,6 +2,7 @@
 // long as it lives.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,15 @@ private:
     mutable std::mutex mutex_;
     int n_, count_ = 0;
     unsigned long error_;
+    platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
+};
+
+// Fails every change that which picks, with error, and makes none of them.
+class FailChangesWhere {
+public:
+    FailChangesWhere(std::function<bool(const platform::FileChange&)> which, unsigned long error);
+
+private:
     platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
 };
 

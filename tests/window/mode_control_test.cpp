@@ -9,6 +9,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
 #include "platform/os/text.h"
+#include "support/faults.h"
 #include "support/form_fixture.h"
 #include "support/journals.h"
 #include "support/user.h"
@@ -518,4 +519,34 @@ TEST_F(ModeTest, EachOutcomeHasItsExitCodeHistoryLineAndWindowMessage) {
         EXPECT_EQ(apply::HistoryReason(c.outcome), c.reason) << why;
         EXPECT_EQ(form->MessageFor(c.outcome), c.message) << why;
     }
+}
+
+// Two failures in a row, from the window: the report's last line says where the program is, and
+// the next start finishes the job before the window shows.
+TEST_F(ApplyFromWindowTest, ARenameThatFailsAndItsUndoTooNameWhereTheProgramIsAndTheNextStartMendsIt) {
+    ChooseBoth();
+    const std::wstring programPath = programFolder / L"Tool X.exe";
+    {
+        const testing_support::FailChangesWhere fail(
+            [&](const platform::FileChange& change) {
+                return change.kind == platform::FileChange::Kind::Rename && platform::EqualsNoCase(change.target, programPath);
+            },
+            ERROR_SHARING_VIOLATION);
+        testing_support::Press(*form, ID_CMD_OPENOK);
+    }
+    const std::wstring backup = programFolder / L"Tool X_old.exe";
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::wstring>{platform::Lines(
+                  {L"Unable to upgrade file. Make sure the file is not write protected.",
+                   L"Contact us if you continue to have problems upgrading the software.", L"Process failed at Step 3",
+                   programPath, documents / L"Tool_X(1.2).zup",
+                   L"The program could not be put back under its name: it is now " + backup + L"."})});
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_FALSE(testing_support::Exists(programPath));
+    messages.Clear();
+    Start();
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_NE(messages.Messages()[1].find(L"It has been finished: Tool X.exe is the new version"), std::wstring::npos);
+    EXPECT_EQ(testing_support::ReadContent(programPath), testing_support::Program("new build"));
+    EXPECT_EQ(testing_support::ReadContent(backup), "old build");
 }
