@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 
 #include "apply/journal.h"
 #include "apply/refusal.h"
@@ -9,6 +11,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
 #include "platform/os/text.h"
+#include "support/faults.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
 #include "support/seams.h"
@@ -390,4 +393,40 @@ TEST_F(UpgradeTest, AJobOnTheProgramThroughAnotherPathIsRefusedWhileTheFirstRuns
     first.Finish();
     EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
+}
+
+// Windows as it is, which Wine does not show by itself: nothing is lost, and a job that cannot be
+// done is refused at the step it met.
+TEST_F(UpgradeTest, WhatWindowsDoesThatWineDoesNot) {
+    const std::string newBuild = testing_support::Program("new build");
+    struct Case {
+        const char* what;
+        std::function<void(testing_support::WindowsAsItIs&)> arrange;
+        std::string outcome;
+        std::string program, backup;
+    } cases[] = {
+        {"the program is running: it is renamed, not deleted",
+         [&](testing_support::WindowsAsItIs& windows) { windows.Running(program / L"B.exe"); }, "done", newBuild,
+         "old build"},
+        {"a scanner holds the program for a moment",
+         [&](testing_support::WindowsAsItIs& windows) { windows.Scanned(program / L"B.exe", 1); },
+         Failed(1, ERROR_SHARING_VIOLATION), "old build", "<missing>"},
+        {"no rights in the program's folder",
+         [&](testing_support::WindowsAsItIs& windows) { windows.NoRights(program.Path()); },
+         Failed(3, ERROR_ACCESS_DENIED), "old build", "<missing>"},
+    };
+    for (const Case& c : cases) {
+        program.Write(L"B.exe", "old build");
+        DeleteFileW((program / L"B_old.exe").c_str());
+        std::string outcome;
+        {
+            testing_support::WindowsAsItIs windows;
+            c.arrange(windows);
+            outcome = Outcome([&] { apply::Upgrade(request); });
+        }
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        EXPECT_EQ(ReadContent(program / L"B.exe"), c.program) << c.what;
+        EXPECT_EQ(ReadContent(program / L"B_old.exe"), c.backup) << c.what;
+        EXPECT_EQ(ListNames(program.Path()).size(), c.backup == "<missing>" ? 1u : 2u) << c.what;
+    }
 }

@@ -41,6 +41,42 @@ FailChangesWhere::FailChangesWhere(std::function<bool(const platform::FileChange
           if (which(change)) Fail(error, change);
       })) {}
 
+WindowsAsItIs::WindowsAsItIs()
+    : replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {
+          using Kind = platform::FileChange::Kind;
+          std::lock_guard<std::mutex> lock(mutex_);
+          const std::wstring path = Key(change.path);
+          for (const std::wstring& folder : noRights_)
+              if (path.compare(0, folder.size(), folder) == 0) Fail(ERROR_ACCESS_DENIED, change);
+          for (std::wstring& program : running_) {
+              if (path != program) continue;
+              if (change.kind == Kind::Delete) Fail(ERROR_ACCESS_DENIED, change);
+              if (change.kind == Kind::Write || change.kind == Kind::Create) Fail(ERROR_SHARING_VIOLATION, change);
+              // The image runs on under its new name.
+              if (change.kind == Kind::Rename) program = Key(change.target);
+          }
+          const auto scanned = scanned_.find(path);
+          if (scanned != scanned_.end() && scanned->second > 0) {
+              --scanned->second;
+              Fail(ERROR_SHARING_VIOLATION, change);
+          }
+      })) {}
+
+void WindowsAsItIs::Running(const std::wstring& program) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    running_.push_back(Key(program));
+}
+
+void WindowsAsItIs::Scanned(const std::wstring& path, int tries) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scanned_[Key(path)] = tries;
+}
+
+void WindowsAsItIs::NoRights(const std::wstring& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    noRights_.push_back(Key(folder));
+}
+
 PowerCut::PowerCut(int n) : n_(n) {
     replacement_.emplace(platform::FileChangeSeam(), [this](const platform::FileChange& change) {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -37,6 +37,23 @@ private:
     platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
 };
 
+// What Windows does and Wine does not: a running program can be renamed but not deleted (5),
+// nor written (32); a file a virus scanner holds refuses every change (32) for its first tries; a
+// folder without rights refuses every change in it (5).
+class WindowsAsItIs {
+public:
+    WindowsAsItIs();
+    void Running(const std::wstring& program);
+    void Scanned(const std::wstring& path, int tries);
+    void NoRights(const std::wstring& folder);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::wstring> running_, noRights_;
+    std::map<std::wstring, int> scanned_;  // by path in upper case: tries left
+    platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
+};
+
 // The power goes after the Nth change: every later one is dropped and fails, as when the process
 // is gone. Restart then leaves what a disk keeps through a power cut: a file written since its
 // last flush loses what was not flushed (all of it when it never was), a rename not written
