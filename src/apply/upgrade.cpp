@@ -62,7 +62,8 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     // file or a full drive leaves the program as it was, and the program is never half-written:
     // it goes missing only between two renames. A missing program is found before the old backup,
     // perhaps its only copy, is touched.
-    Plan plan{{Step::UpgradeInPlace, [=] { CreateNewFile(staged); }, [=] { RemoveQuietly(staged); }},
+    // The staged copy's removal is no quiet one: one that fails keeps the journal that names it.
+    Plan plan{{Step::UpgradeInPlace, [=] { CreateNewFile(staged); }, [=] { DeleteOneFile(staged); }},
               {Step::UpgradeInPlace, copy, {}, {}, noteCopy},
               {Step::ProgramAttributes, [=] { GetAttributes(program); }}};
     if (!record.aside.empty())

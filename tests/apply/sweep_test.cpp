@@ -213,3 +213,48 @@ INSTANTIATE_TEST_SUITE_P(Jobs, RepairSweep, testing::Combine(testing::ValuesIn(k
                          [](const testing::TestParamInfo<std::tuple<Job, unsigned long>>& info) {
                              return Named(std::get<0>(info.param)) + "Error" + std::to_string(std::get<1>(info.param));
                          });
+
+// What the sweep found, each in a row of its own: a change that failed left a file of ours behind
+// for good, or the program without its name.
+TEST(SweepFound, EachBreachInARowOfItsOwn) {
+    using Kind = platform::FileChange::Kind;
+    testing_support::FixedDate date{{2010, 1, 23, 9, 12}};
+    const auto named = [](const wchar_t* part) { return [part](const std::wstring& path) { return path.find(part) != std::wstring::npos; }; };
+    const auto isOurs = named(L"~bum");
+    const auto isJournalCopy = named(L".new.tmp");
+    const auto isJournal = [](const std::wstring& path) { return path.find(L"~bum-journal-") != std::wstring::npos && path.find(L".new.tmp") == std::wstring::npos; };
+    struct Row {
+        const char* what;
+        const Job& job;
+        std::function<bool(const platform::FileChange&)> which;
+        apply::Outcome::Kind outcome;
+        bool after;  // the next start leaves the new version, else the old
+    } rows[] = {
+        {"the journal's first copy cannot be flushed: the copy stayed", kJobs[1],
+         [&](const platform::FileChange& c) { return c.kind == Kind::Flush && isJournalCopy(c.path); },
+         apply::Outcome::Kind::Failed, false},
+        {"the staged copy cannot be written, nor removed: it stayed, its journal gone", kJobs[1],
+         [&](const platform::FileChange& c) {
+             return (c.kind == Kind::Write || c.kind == Kind::Delete) && isOurs(c.path) && !named(L"journal")(c.path);
+         },
+         apply::Outcome::Kind::Failed, false},
+        {"the previous backup set aside cannot go once the upgrade is in: it stayed", kJobs[0],
+         [&](const platform::FileChange& c) { return c.kind == Kind::Delete && isOurs(c.path) && !named(L"journal")(c.path); },
+         apply::Outcome::Kind::Done, true},
+        {"the journal cannot go: its pointer went first, and no start found it", kJobs[2],
+         [&](const platform::FileChange& c) { return c.kind == Kind::Delete && isJournal(c.path); },
+         apply::Outcome::Kind::Done, true},
+    };
+    for (const Row& row : rows) {
+        Case c(row.job);
+        apply::Outcome outcome;
+        {
+            const testing_support::FailChangesWhere fail(row.which, ERROR_ACCESS_DENIED);
+            outcome = c.RunJob();
+        }
+        EXPECT_EQ(outcome.kind, row.outcome) << row.what;
+        c.Start();
+        EXPECT_TRUE(row.after ? c.AsAfter() : c.AsBefore()) << row.what << ": " << c.Listing();
+        EXPECT_TRUE(c.NothingPending()) << row.what;
+    }
+}
