@@ -159,13 +159,7 @@ std::wstring WhatIsPathExists(const JournalRecord& r) {
     return found;
 }
 
-}  // namespace
-
-namespace {
-
-std::wstring FolderOf(const Pointer& pointer) {
-    return pointer.journal.substr(0, pointer.journal.find_last_of(L'\\') + 1);
-}
+std::wstring FolderOf(const Pointer& pointer) { return platform::FolderOf(pointer.journal); }
 
 std::wstring Interrupted(const std::wstring& operation, const std::wstring& program, const std::wstring& date,
                          const std::wstring& time) {

@@ -92,8 +92,6 @@ bool FieldsParse(const JournalRecord& r) {
            (!hashed || (r.operation == L"upgrade" && ParseSize(r.stagedSize) && IsSha256(r.stagedSha256)));
 }
 
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
 
 std::wstring PointerFileFor(const std::wstring& pointerFolder, const std::wstring& journalPath) {
     return platform::Join(pointerFolder, kPointerPrefix + platform::ShortKey(journalPath) + L".txt");
@@ -176,14 +174,14 @@ Found ReadJournal(const std::wstring& path, JournalRecord& record) {
     read.operation = fields->at("operation");
     read.date = fields->at("date");
     read.time = fields->at("time");
-    read.folder = FolderOf(path);
+    read.folder = platform::FolderOf(path);
     read.program = fields->at("program");
     read.backup = fields->at("backup");
     read.staged = fields->at("staged");
     read.aside = fields->at("aside");
     read.stagedSize = fields->at("staged-size");
     read.stagedSha256 = fields->at("staged-sha256");
-    if (!FieldsParse(read) || !NamesOnlyItsOwnFiles(read, NameOf(path))) return Found::Damaged;
+    if (!FieldsParse(read) || !NamesOnlyItsOwnFiles(read, platform::NameOf(path))) return Found::Damaged;
     record = read;
     return Found::Record;
 }
@@ -206,7 +204,7 @@ Found ReadPointer(const std::wstring& file, Pointer& pointer) {
     // A full path (a drive's or a share's) to a journal of the program it names.
     const bool full = read.journal.size() > 3 && (read.journal.compare(1, 2, L":\\") == 0 ||
                                                    read.journal.compare(0, 2, L"\\\\") == 0);
-    if (!full || !platform::EqualsNoCase(NameOf(read.journal), JournalName(read.program)) ||
+    if (!full || !platform::EqualsNoCase(platform::NameOf(read.journal), JournalName(read.program)) ||
         !IsPlainName(read.program) || !IsOperation(read.operation) || !Matches(read.date, L"00.00.00") ||
         !Matches(read.time, L"00:00"))
         return Found::Damaged;

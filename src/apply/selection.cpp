@@ -4,6 +4,7 @@
 #include "apply/name_rules.h"
 #include "apply/refusal.h"
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
 #include "platform/os/text.h"
 #include "probes/modNoCase.h"
 
@@ -29,8 +30,6 @@ std::wstring ProgramNameOf(const std::wstring& programFile) {
     return *programName;
 }
 
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
 
 }  // namespace
 

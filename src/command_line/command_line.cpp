@@ -60,8 +60,6 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
     return command;
 }
 
-std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
 
 // Whether two paths lead to one file or folder, whatever their spelling; paths that cannot be
 // opened are compared as text.

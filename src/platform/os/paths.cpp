@@ -30,6 +30,10 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::wstring NameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\') + 1); }
+
 std::wstring RootOf(const std::wstring& path) {
     if (path.compare(0, 2, L"\\\\") != 0) return path.substr(0, 3);
     // \\server\share\: the fourth "\" ends it.

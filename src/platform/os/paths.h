@@ -17,6 +17,9 @@ std::wstring WithoutTrailingSlash(std::wstring folder);
 // The absolute form of path, "." and ".." resolved, without a trailing "\" (a root keeps it).
 std::wstring FullPath(const std::wstring& path);
 bool IsFolder(const std::wstring& path);
+// The name after a path's last "\", and the folder before it, its "\" kept.
+std::wstring NameOf(const std::wstring& path);
+std::wstring FolderOf(const std::wstring& path);
 // The root a full path lies under: "C:\" for a drive's, "\\server\share\" for a share's.
 std::wstring RootOf(const std::wstring& path);
 // Whether a file or folder of that name is there.
