@@ -1,8 +1,6 @@
 #include <windows.h>
-#include <shellapi.h>
 
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,8 @@
 #include "platform/os/console.h"
 #include "platform/os/failure.h"
 #include "platform/os/process.h"
+#include "platform/os/shell.h"
+#include "platform/os/system_library.h"
 #include "platform/os/text.h"
 #include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
@@ -30,16 +30,20 @@ int Unexpected(bool unattended, const std::wstring& what) {
 
 }  // namespace
 
+// The program imports only DLLs that Windows always takes from its own folder, whatever lies beside
+// the utility: its known DLLs, and the common controls, which the manifest takes from the side-by-side
+// store. Imported statically:
+//   KERNEL32.dll USER32.dll GDI32.dll ole32.dll msvcrt.dll COMCTL32.dll
+// Every other DLL is loaded from the system folder (platform/os/system_library.h).
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    platform::LoadDllsFromTheSystemOnly();
     bool unattended = false;
     try {
         platform::ProcessSetup process;
-        int count = 0;
-        std::unique_ptr<LPWSTR, decltype(&LocalFree)> words(CommandLineToArgvW(GetCommandLineW(), &count), LocalFree);
+        const std::vector<std::wstring> args = platform::CommandLineWords();
         // With words after its name the utility runs unattended; without, it is the window.
-        if (words && count > 1) {
+        if (!args.empty()) {
             unattended = true;
-            const std::vector<std::wstring> args(words.get() + 1, words.get() + count);
             const platform::ConsoleOutput console;
             return command_line::Run(
                 args, [&](const std::wstring& line) { console.Out(line); },

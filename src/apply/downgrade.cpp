@@ -23,6 +23,7 @@ Done Downgrade(const Request& request) {
     const ProgramLock lock = TakeTheProgram(request, programFile);
     CheckNames(folder, programFile, {programFile, backupName, datedName});
     AtStep(Step::OldBackup, [&] { CheckBackup(backup, program); });
+    RefuseWhileInUse(program);
 
     JournalRecord record = StartRecord(L"downgrade", folder, programFile, backupName);
     record.staged = datedName;

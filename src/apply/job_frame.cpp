@@ -4,6 +4,7 @@
 #include "apply/product.h"
 #include "apply/refusal.h"
 #include "platform/os/clock.h"
+#include "platform/os/file_holders.h"
 #include "platform/os/files.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
@@ -48,6 +49,15 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
     if (repaired.said) Say(request, *repaired.said);
     if (request.ready) request.ready();
     return lock;
+}
+
+void RefuseWhileInUse(const std::wstring& program) {
+    if (!IsInUse(program)) return;
+    std::wstring holders;
+    for (const FileHolder& holder : HoldersOf(program))
+        holders += (holders.empty() ? L" by " : L", ") + holder.name + L" (process " + std::to_wstring(holder.process) + L")";
+    throw Refusal(program + L" is in use" + holders + L". Close it, then press OK again. Nothing was changed.",
+                  Refusal::Kind::InUse);
 }
 
 JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,

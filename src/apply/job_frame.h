@@ -22,6 +22,10 @@ std::wstring AsideName(const std::wstring& folder, const std::wstring& name);
 // wants; then an earlier job on it that was cut off is repaired, or the job goes no further.
 platform::ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile);
 
+// Refuses the job, before its first change, while another program holds the program file (it
+// runs, or has it open): it could be renamed, but never removed or replaced.
+void RefuseWhileInUse(const std::wstring& program);
+
 JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
                           const std::wstring& backup);
 

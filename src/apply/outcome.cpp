@@ -1,8 +1,11 @@
 #include "apply/outcome.h"
 
 #include <exception>
+#include <vector>
 
 #include "apply/refusal.h"
+#include "platform/os/patience.h"
+#include "platform/os/paths.h"
 #include "platform/os/text.h"
 
 namespace apply {
@@ -14,9 +17,33 @@ Outcome::Kind KindOf(Refusal::Kind kind) {
         return Outcome::Kind::AlreadyThisUpgrade;
     case Refusal::Kind::NotRepaired:
         return Outcome::Kind::NotRepaired;
+    case Refusal::Kind::InUse:
+        return Outcome::Kind::InUse;
+    case Refusal::Kind::NeedsRights:
+        return Outcome::Kind::NeedsRights;
     default:
         return Outcome::Kind::Refused;
     }
+}
+
+std::wstring TriesOf(const std::vector<platform::Retried>& retries) {
+    using Kind = platform::FileChange::Kind;
+    std::wstring text;
+    for (const platform::Retried& retried : retries) {
+        const Kind kind = retried.change.kind;
+        const wchar_t* doing = kind == Kind::Create ? L"making " : kind == Kind::Rename ? L"renaming " : L"removing ";
+        text += (text.empty() ? L"" : L"; ") + (doing + platform::NameOf(retried.change.path)) + L" needed " +
+                std::to_wstring(retried.tries) + L" tries";
+    }
+    return text;
+}
+
+// Runs job with brief locks waited out, and notes which changes needed more than one try.
+Outcome Patiently(const std::function<void(Outcome&)>& job) {
+    const platform::Patience patience;
+    Outcome outcome = Judge(job);
+    outcome.tries = TriesOf(patience.Retries());
+    return outcome;
 }
 
 }  // namespace
@@ -54,7 +81,7 @@ Outcome Judge(const std::function<void(Outcome&)>& job) noexcept {
 }
 
 Outcome RunUpgrade(const Request& request, const Confirm& confirm, const platform::CopyProgress& copying) {
-    return Judge([&](Outcome& outcome) {
+    return Patiently([&](Outcome& outcome) {
         const auto done = Upgrade(
             request,
             [&](const std::wstring& question) {
@@ -71,7 +98,7 @@ Outcome RunUpgrade(const Request& request, const Confirm& confirm, const platfor
 }
 
 Outcome RunDowngrade(const Request& request) {
-    return Judge([&](Outcome& outcome) { outcome.done = Downgrade(request); });
+    return Patiently([&](Outcome& outcome) { outcome.done = Downgrade(request); });
 }
 
 std::wstring HistoryResult(const Outcome& outcome) {
@@ -89,17 +116,22 @@ std::wstring HistoryResult(const Outcome& outcome) {
 }
 
 std::wstring HistoryReason(const Outcome& outcome) {
+    std::wstring reason;
     switch (outcome.kind) {
     case Outcome::Kind::Done:
-        return L"";
+        break;
     case Outcome::Kind::Failed:
     case Outcome::Kind::CouldNotLook:
-        return outcome.reason;
+        reason = outcome.reason;
+        break;
     case Outcome::Kind::OlderDeclined:
-        return outcome.words + L" No.";
+        reason = outcome.words + L" No.";
+        break;
     default:
-        return outcome.words;
+        reason = outcome.words;
     }
+    if (outcome.tries.empty()) return reason;
+    return reason.empty() ? outcome.tries : reason + L"; " + outcome.tries;
 }
 
 }  // namespace apply

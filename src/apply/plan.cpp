@@ -1,7 +1,9 @@
 #include "apply/plan.h"
 
+#include "apply/refusal.h"
 #include "platform/os/failure.h"
 #include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
 
 namespace apply {
 namespace {
@@ -21,6 +23,20 @@ std::wstring TakeBack(const Plan& plan, size_t done, const Journal& journal) {
     return {};
 }
 
+// The journal is the first file a job makes in the program's folder: when the system denies it,
+// the user may not change that folder at all, and waiting or trying again mends nothing.
+void WriteFirstJournal(const Journal& journal, const JournalRecord& record) {
+    try {
+        journal.Write(record);
+    } catch (const platform::Failure& failure) {
+        if (!platform::IsDenied(failure) || !journal.Gone()) throw;
+        throw Refusal(L"Changing " + platform::WithoutTrailingSlash(record.folder) +
+                          L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, "
+                          L"then try again. Nothing was changed.",
+                      Refusal::Kind::NeedsRights);
+    }
+}
+
 }  // namespace
 
 void RunPlan(const Plan& plan, JournalRecord& record, const Journal& journal) {
@@ -28,7 +44,7 @@ void RunPlan(const Plan& plan, JournalRecord& record, const Journal& journal) {
     // A journal that cannot be written fails at the step of the operation it comes before or after.
     Step step = plan.empty() ? Step::OldBackup : plan.front().step;
     try {
-        journal.Write(record);
+        WriteFirstJournal(journal, record);
         for (const Operation& operation : plan) {
             step = operation.step;
             operation.action();

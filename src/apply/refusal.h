@@ -10,8 +10,9 @@ class Refusal : public std::exception {
 public:
     // AlreadyDone: the program is already what the job would make it (a caller may count that as
     // success); NotRepaired: an earlier job on the program was cut off and could not be repaired;
-    // Rule: any other refusal.
-    enum class Kind { Rule, AlreadyDone, NotRepaired };
+    // InUse: another program holds the program file, so the job may be tried again later;
+    // NeedsRights: the user may not change the program's folder; Rule: any other refusal.
+    enum class Kind { Rule, AlreadyDone, NotRepaired, InUse, NeedsRights };
     explicit Refusal(std::wstring message, Kind kind = Kind::Rule) : message_(std::move(message)), kind_(kind) {}
     const std::wstring& Message() const { return message_; }
     Kind GetKind() const { return kind_; }

@@ -37,6 +37,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     AtStep(Step::UpgradeInPlace, [&] { CheckRoomFor(request.upgradeFile, folder); });
     const auto older = OlderVersionQuestion(request.upgradeFile, program, programFile);
     if (older && confirm && !confirm(*older)) return std::nullopt;
+    RefuseWhileInUse(program);
 
     // The names are chosen, and written down, before the first change.
     JournalRecord record = StartRecord(L"upgrade", folder, programFile, backupName);

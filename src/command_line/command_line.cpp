@@ -170,6 +170,10 @@ int ExitCodeOf(const apply::Outcome& outcome) {
         return kAlreadyThisUpgrade;
     case Kind::NotRepaired:
         return kRecoveryFailed;
+    case Kind::InUse:
+        return kInUse;
+    case Kind::NeedsRights:
+        return kNeedsRights;
     case Kind::Failed:
         return outcome.programLeftAt.empty() ? kFailedAtStep + outcome.step : kNotPutBack;
     case Kind::InternalError:
@@ -189,6 +193,8 @@ std::wstring Usage() {
                   L"  1       the command line is wrong (this text is printed)",
                   L"  2       refused by a rule or a check; nothing was changed",
                   L"  3       the program is already this upgrade; nothing was changed",
+                  L"  4       in use: try again later (another program holds the program file); nothing was changed",
+                  L"  5       needs administrator rights (to change the program's folder); nothing was changed",
                   L"  10 + N  failed at progress step N; the program is in place under its name",
                   L"  20      failed, and the program could not be put back under its name (the output says where)",
                   L"  21      an interrupted earlier job on the program was not repaired (or its journal was damaged)",

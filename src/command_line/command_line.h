@@ -19,6 +19,8 @@ enum ExitCode : int {
     kWrongCommandLine = 1,    // usage printed
     kRefused = 2,             // refused by a rule or a check; nothing was changed
     kAlreadyThisUpgrade = 3,  // nothing was changed
+    kInUse = 4,               // another program holds the program file: try again later
+    kNeedsRights = 5,         // the program's folder needs administrator rights
     kFailedAtStep = 10,       // + the step; the program is in place under its name
     kNotPutBack = 20,         // failed, and the program could not be put back (the output says where)
     kRecoveryFailed = 21,     // an interrupted earlier job on the program could not be repaired, or its

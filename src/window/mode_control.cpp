@@ -84,10 +84,11 @@ apply::Outcome frmUpgrade::RunJob(apply::HistoryLine& history) {
     request.userFolder = UserDataFolder();
     request.told = [](const std::wstring& words) { ShowMessage(words); };
     request.ready = [&] { history.TakeBefore(); };
+    // The window takes no input while the job runs, waits for a brief lock included; the bar goes
+    // with the job, before anything is said of its end.
+    LongJob copying(*this, prgCopy);
     if (state.intDowngradeMode != 0) return apply::RunDowngrade(request);
     state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
-    // The bar goes with the job, before anything is said of its end.
-    LongJob copying(*this, prgCopy);
     return apply::RunUpgrade(request, AskYesNo,
                              [&](unsigned long long done, unsigned long long total) { copying.Progress(done, total); });
 }

@@ -224,8 +224,8 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
     // A drive without room fails at once, before gigabytes are written.
     if (FreeSpace(to.substr(0, to.find_last_of(L'\\') + 1)) < total) ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
     {
-        BeforeChange({FileChange::Kind::Create, to});
-        FileHandle target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS);
+        FileHandle target;
+        MakeChange({FileChange::Kind::Create, to}, [&] { target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS); });
         Copier(from, to, source.get(), target.get(), total).Run(progress, blocks);
         // The copy keeps the source's time, as the system's copy does.
         BeforeChange({FileChange::Kind::Attributes, to});

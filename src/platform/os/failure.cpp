@@ -36,6 +36,8 @@ std::wstring DescribeError(unsigned long number) {
     return text;
 }
 
+bool IsDenied(const Failure& failure) { return failure.Number() == ERROR_ACCESS_DENIED; }
+
 std::wstring RunTimeErrorText(const Failure& failure) {
     std::wstring text = L"Run-time error " + std::to_wstring(failure.Number()) + L":\r\n" + failure.Description() +
                         L"\r\n" + failure.Operation();

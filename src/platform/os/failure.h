@@ -29,6 +29,8 @@ private:
 };
 
 std::wstring DescribeError(unsigned long number);
+// Whether the system refused for lack of rights (access denied).
+bool IsDenied(const Failure& failure);
 // The box shown for a failure no recovery caught: its number, description, operation and path.
 std::wstring RunTimeErrorText(const Failure& failure);
 

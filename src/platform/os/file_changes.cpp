@@ -1,5 +1,8 @@
 #include "platform/os/file_changes.h"
 
+#include "platform/os/failure.h"
+#include "platform/os/patience.h"
+
 namespace platform {
 
 Seam<void(const FileChange&)>& FileChangeSeam() {
@@ -8,5 +11,20 @@ Seam<void(const FileChange&)>& FileChangeSeam() {
 }
 
 void BeforeChange(const FileChange& change) { FileChangeSeam()(change); }
+
+void MakeChange(const FileChange& change, const std::function<void()>& make) {
+    for (int tries = 1;; ++tries) {
+        try {
+            BeforeChange(change);
+            make();
+        } catch (const Failure& failure) {
+            if (Patience::TryAgain(change, failure.Number(), tries)) continue;
+            Patience::Ended(change, tries, false);
+            throw;
+        }
+        Patience::Ended(change, tries, true);
+        return;
+    }
+}
 
 }  // namespace platform

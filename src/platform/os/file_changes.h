@@ -1,8 +1,10 @@
 // The one layer every change a job or the crash repair makes to the disk passes: made files,
-// writes, flushes, renames, removals, attribute changes, made folders. Tests put a fault injector
-// here; without one each change is made as asked.
+// writes, flushes, renames, removals, attribute changes, made folders, and the opening for writing
+// that shows whether a file is in use. Tests put a fault injector here; without one each change
+// is made as asked.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -11,7 +13,7 @@
 namespace platform {
 
 struct FileChange {
-    enum class Kind { Create, Write, Flush, Rename, Delete, Attributes, MakeFolder };
+    enum class Kind { Create, Write, Flush, Rename, Delete, Attributes, MakeFolder, Open };
     FileChange(Kind kind, std::wstring path, std::wstring target = {}, bool writeThrough = false)
         : kind(kind), path(std::move(path)), target(std::move(target)), writeThrough(writeThrough) {}
 
@@ -27,5 +29,9 @@ Seam<void(const FileChange&)>& FileChangeSeam();
 
 // Announces a change about to be made.
 void BeforeChange(const FileChange& change);
+
+// Announces change and makes it with make, which throws Failure when the system fails it; a
+// brief lock is waited out as patience.h says, each try announced anew.
+void MakeChange(const FileChange& change, const std::function<void()>& make);
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/os/file_changes.h"
 #include "platform/os/folder_entries.h"
 #include "platform/os/handles.h"
+#include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
 
@@ -86,8 +87,24 @@ void ResetAttributes(const std::wstring& path) {
 void RenameFile(const std::wstring& from, const std::wstring& to) {
     // Written through: once the job has said it succeeded, a power cut cannot bring the old
     // names back.
-    BeforeChange({FileChange::Kind::Rename, from, to, true});
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(L"Rename", from, to);
+    MakeChange({FileChange::Kind::Rename, from, to, true}, [&] {
+        if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(L"Rename", from, to);
+    });
+}
+
+bool IsInUse(const std::wstring& path) {
+    bool inUse = false;
+    WithRecovery(
+        [&] {
+            MakeChange({FileChange::Kind::Open, path}, [&] {
+                // Shared every way: only a holder that denies writing stands in the way.
+                if (!OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr)))
+                    ThrowLastError(L"Open", path);
+            });
+        },
+        [&](const Failure& failure) { inUse = failure.Number() == ERROR_SHARING_VIOLATION; });
+    return inUse;
 }
 
 struct FileReader::State {
@@ -130,8 +147,9 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
 }
 
 void DeleteOneFile(const std::wstring& path) {
-    BeforeChange({FileChange::Kind::Delete, path});
-    if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
+    MakeChange({FileChange::Kind::Delete, path}, [&] {
+        if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
+    });
 }
 
 std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& prefix) {
@@ -149,9 +167,10 @@ std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& p
 }
 
 void CreateNewFile(const std::wstring& path) {
-    BeforeChange({FileChange::Kind::Create, path});
-    if (!OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)))
-        ThrowLastError(L"Create", path);
+    MakeChange({FileChange::Kind::Create, path}, [&] {
+        if (!OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)))
+            ThrowLastError(L"Create", path);
+    });
 }
 
 void WriteAll(void* file, const void* data, size_t size, const std::wstring& operation, const std::wstring& path,
@@ -171,20 +190,23 @@ void WriteAll(void* file, const void* data, size_t size, const std::wstring& ope
 void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,
                      bool hidden) {
     {
-        // A hidden file is only replaced by one that is hidden too.
-        BeforeChange({FileChange::Kind::Create, written});
-        SetFileAttributesW(written.c_str(), FILE_ATTRIBUTE_NORMAL);
-        FileHandle file = OwnFile(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                              hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file) ThrowLastError(L"Write", written);
+        FileHandle file;
+        MakeChange({FileChange::Kind::Create, written}, [&] {
+            // A hidden file is only replaced by one that is hidden too.
+            SetFileAttributesW(written.c_str(), FILE_ATTRIBUTE_NORMAL);
+            file = OwnFile(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file) ThrowLastError(L"Write", written);
+        });
         BeforeChange({FileChange::Kind::Write, written});
         WriteAll(file.get(), content.data(), content.size(), L"Write", written);
         BeforeChange({FileChange::Kind::Flush, written});
         if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", written);
     }
-    BeforeChange({FileChange::Kind::Rename, written, path, true});
-    if (!MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ThrowLastError(L"Rename", written, path);
+    MakeChange({FileChange::Kind::Rename, written, path, true}, [&] {
+        if (!MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            ThrowLastError(L"Rename", written, path);
+    });
 }
 
 std::optional<std::string> ReadSmallFile(const std::wstring& path) {

@@ -60,6 +60,10 @@ void ResetAttributes(const std::wstring& path);
 // Fails when the source is missing or the target exists.
 void RenameFile(const std::wstring& from, const std::wstring& to);
 void DeleteOneFile(const std::wstring& path);
+// Whether others hold the file so that it cannot be opened for writing: a program that runs, a
+// file another program keeps open without sharing it. A read-only flag, a missing file or a lack
+// of rights is no use by others.
+bool IsInUse(const std::wstring& path);
 
 // Reads a file piece by piece: an upgrade file may be gigabytes. Fails when it cannot be opened
 // or read.

@@ -4,18 +4,31 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/os/application.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
 #include "platform/os/paths.h"
 #include "platform/os/process.h"
+#include "platform/os/system_library.h"
 
 namespace platform {
 namespace {
 
+// Not imported: under Wine the shell's DLL imports others that a planted copy beside the utility
+// would stand in for, before the program could say where DLLs come from.
+const SystemLibrary& Shell32() {
+    static const SystemLibrary shell32(L"shell32.dll");
+    return shell32;
+}
+
 std::wstring ShellFolderPath(int id) {
     wchar_t path[MAX_PATH];
-    if (FAILED(SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    if (FAILED(Shell32().Find<decltype(SHGetFolderPathW)>("SHGetFolderPathW")(nullptr, id, nullptr,
+                                                                             SHGFP_TYPE_CURRENT, path)))
+        return {};
     return path;
 }
 
@@ -29,7 +42,7 @@ void ShellExecuteQuietly(HWND owner, const std::wstring& operation, const std::w
     execute.lpFile = file.c_str();
     execute.nShow = SW_SHOWNORMAL;
     UseCom();  // the shell may hand the file to a COM handler
-    if (!ShellExecuteExW(&execute)) ThrowLastError(L"Open", file);
+    if (!Shell32().Find<decltype(ShellExecuteExW)>("ShellExecuteExW")(&execute)) ThrowLastError(L"Open", file);
 }
 
 bool IsAbsolute(const std::wstring& folder) {
@@ -58,6 +71,14 @@ std::wstring UserDataFolder() {
 Seam<void(HWND__*, const std::wstring&, const std::wstring&)>& ShellLaunchSeam() {
     static Seam<void(HWND__*, const std::wstring&, const std::wstring&)> seam(ShellExecuteQuietly);
     return seam;
+}
+
+std::vector<std::wstring> CommandLineWords() {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> words(
+        Shell32().Find<decltype(CommandLineToArgvW)>("CommandLineToArgvW")(GetCommandLineW(), &count), LocalFree);
+    if (!words) ThrowLastError(L"Read the command line");
+    return std::vector<std::wstring>(words.get() + std::min(count, 1), words.get() + count);
 }
 
 void ShellLaunch(HWND__* owner, const std::wstring& operation, const std::wstring& file) {

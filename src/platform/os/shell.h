@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/os/seam.h"
 
@@ -33,6 +34,9 @@ std::wstring ProgramFilesFolder();
 // The application's own folder in the user's local application data, named by its title
 // ("...\Brevlo Upgrade Manager\"); the application's folder stands in when the shell cannot say.
 std::wstring UserDataFolder();
+
+// The words the program was started with, after its own name, split as the shell splits them.
+std::vector<std::wstring> CommandLineWords();
 
 // Asks the shell to perform operation ("open") on file, owned by owner, shown normally. Never
 // asks the user anything; a failure (no such file, no program for it) throws.

@@ -1,0 +1,90 @@
+#include "platform/os/patience.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/os/paths.h"
+#include "platform/os/text.h"
+
+namespace platform {
+namespace {
+
+constexpr unsigned long kFirstPause = 100, kLongestPause = 1000, kAllPauses = 10000;
+
+thread_local Patience* current = nullptr;
+
+bool IsBriefLock(unsigned long error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+bool IsRetried(FileChange::Kind kind) {
+    return kind == FileChange::Kind::Create || kind == FileChange::Kind::Rename || kind == FileChange::Kind::Delete;
+}
+
+// The pause before try number tries + 1; 0 once the pauses have taken all their time.
+unsigned long PauseAfter(int tries) {
+    unsigned long pause = kFirstPause, waited = 0;
+    for (int i = 1; i < tries; ++i) {
+        waited += pause;
+        pause = std::min(pause * 2, kLongestPause);
+    }
+    return waited >= kAllPauses ? 0 : std::min(pause, kAllPauses - waited);
+}
+
+void PauseKeepingWindows(unsigned long milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (;;) {
+        // Painting only, as during a copy: input waits until the job has ended.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&message);
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_PAINT | QS_SENDMESSAGE, 0);
+    }
+}
+
+}  // namespace
+
+struct Patience::State {
+    Patience* outer = nullptr;
+    std::vector<std::wstring> madeIn;  // folders the job has made a file in
+    std::vector<Retried> retries;
+
+    bool MadeIn(const std::wstring& folder) const {
+        return std::any_of(madeIn.begin(), madeIn.end(), [&](const std::wstring& made) { return EqualsNoCase(made, folder); });
+    }
+};
+
+Patience::Patience() : state_(std::make_unique<State>()) {
+    state_->outer = current;
+    current = this;
+}
+
+Patience::~Patience() { current = state_->outer; }
+
+std::vector<Retried> Patience::Retries() const { return state_->retries; }
+
+bool Patience::TryAgain(const FileChange& change, unsigned long error, int tries) {
+    if (!current || !IsRetried(change.kind) || !IsBriefLock(error)) return false;
+    if (error == ERROR_ACCESS_DENIED && !current->state_->MadeIn(FolderOf(change.path))) return false;
+    const unsigned long pause = PauseAfter(tries);
+    if (pause == 0) return false;
+    PauseSeam()(pause);
+    return true;
+}
+
+void Patience::Ended(const FileChange& change, int tries, bool made) {
+    if (!current) return;
+    State& state = *current->state_;
+    if (made && change.kind == FileChange::Kind::Create && !state.MadeIn(FolderOf(change.path)))
+        state.madeIn.push_back(FolderOf(change.path));
+    if (tries > 1) state.retries.push_back({change, tries});
+}
+
+Seam<void(unsigned long milliseconds)>& PauseSeam() {
+    static Seam<void(unsigned long milliseconds)> seam(PauseKeepingWindows);
+    return seam;
+}
+
+}  // namespace platform
