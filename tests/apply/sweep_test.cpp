@@ -122,15 +122,20 @@ void SweepFailures(const Job& job) {
     ASSERT_GT(count, 0);
     for (int n = 1; n <= count; ++n) {
         for (const unsigned long error : kErrors) {
-            SCOPED_TRACE(std::string(job.name) + ": change " + std::to_string(n) + " of " + std::to_string(count) +
-                         " fails with " + std::to_string(error));
-            Case c(job);
-            apply::Outcome outcome;
-            {
-                const FailNthChange fail(n, error);
-                outcome = c.RunJob();
+            // A brief lock is tried again: once it has gone, and when it never goes.
+            for (const bool forGood : {false, true}) {
+                if (forGood && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) continue;
+                SCOPED_TRACE(std::string(job.name) + ": change " + std::to_string(n) + " of " +
+                             std::to_string(count) + " fails with " + std::to_string(error) +
+                             (forGood ? ", each try again too" : ""));
+                Case c(job);
+                apply::Outcome outcome;
+                {
+                    const FailNthChange fail(n, error, forGood);
+                    outcome = c.RunJob();
+                }
+                ExpectWhole(c, outcome);
             }
-            ExpectWhole(c, outcome);
         }
     }
 }

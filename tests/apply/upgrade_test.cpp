@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
-
 #include "apply/journal.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
 #include "platform/os/text.h"
-#include "support/faults.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
+#include "support/other_process.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
 
@@ -85,11 +82,6 @@ protected:
     apply::Request request;
 };
 
-// Holds a file open the way a running program holds its executable: no one may rename it.
-platform::FileHandle HoldOpen(const std::wstring& path) {
-    return platform::OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-}
-
 }  // namespace
 
 TEST_F(UpgradeTest, KeepsTheProgramAsBackupAndPutsTheUpgradeInItsPlace) {
@@ -127,10 +119,10 @@ TEST_F(UpgradeTest, AFolderWithTheBackupsNameStopsTheRenameAtStepTwo) {
 
 // The previous backup used to be deleted first: a program that could not be renamed then left
 // no backup at all.
-TEST_F(UpgradeTest, AProgramStillRunningStopsTheRenameAtStepTwoWithTheOldBackupKept) {
+TEST_F(UpgradeTest, AProgramThatCannotBeRenamedStopsTheRenameAtStepTwoWithTheOldBackupKept) {
     program.Write(L"B_old.exe", "older build");
     testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_READONLY);
-    platform::FileHandle held = HoldOpen(program / L"B.exe");
+    platform::FileHandle held = testing_support::HoldAgainstRenaming(program / L"B.exe");
     ASSERT_TRUE(held);
     EXPECT_EQ(Run(), Failed(2, ERROR_SHARING_VIOLATION));
     held.reset();
@@ -299,7 +291,7 @@ TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
 // dated copy of the same day, once deleted first, is kept.
 TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
     program.Write(L"Tool X01.23.10.exe", "first dated copy");
-    platform::FileHandle held = HoldOpen(program / L"Tool X_old.exe");
+    platform::FileHandle held = testing_support::HoldAgainstRenaming(program / L"Tool X_old.exe");
     ASSERT_TRUE(held);
     EXPECT_EQ(Run(), Failed(0, ERROR_SHARING_VIOLATION));
     held.reset();
@@ -393,40 +385,4 @@ TEST_F(UpgradeTest, AJobOnTheProgramThroughAnotherPathIsRefusedWhileTheFirstRuns
     first.Finish();
     EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
-}
-
-// Windows as it is, which Wine does not show by itself: nothing is lost, and a job that cannot be
-// done is refused at the step it met.
-TEST_F(UpgradeTest, WhatWindowsDoesThatWineDoesNot) {
-    const std::string newBuild = testing_support::Program("new build");
-    struct Case {
-        const char* what;
-        std::function<void(testing_support::WindowsAsItIs&)> arrange;
-        std::string outcome;
-        std::string program, backup;
-    } cases[] = {
-        {"the program is running: it is renamed, not deleted",
-         [&](testing_support::WindowsAsItIs& windows) { windows.Running(program / L"B.exe"); }, "done", newBuild,
-         "old build"},
-        {"a scanner holds the program for a moment",
-         [&](testing_support::WindowsAsItIs& windows) { windows.Scanned(program / L"B.exe", 1); },
-         Failed(1, ERROR_SHARING_VIOLATION), "old build", "<missing>"},
-        {"no rights in the program's folder",
-         [&](testing_support::WindowsAsItIs& windows) { windows.NoRights(program.Path()); },
-         Failed(3, ERROR_ACCESS_DENIED), "old build", "<missing>"},
-    };
-    for (const Case& c : cases) {
-        program.Write(L"B.exe", "old build");
-        DeleteFileW((program / L"B_old.exe").c_str());
-        std::string outcome;
-        {
-            testing_support::WindowsAsItIs windows;
-            c.arrange(windows);
-            outcome = Outcome([&] { apply::Upgrade(request); });
-        }
-        EXPECT_EQ(outcome, c.outcome) << c.what;
-        EXPECT_EQ(ReadContent(program / L"B.exe"), c.program) << c.what;
-        EXPECT_EQ(ReadContent(program / L"B_old.exe"), c.backup) << c.what;
-        EXPECT_EQ(ListNames(program.Path()).size(), c.backup == "<missing>" ? 1u : 2u) << c.what;
-    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "support/faults.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
+#include "support/other_process.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
 #include "support/test_drive.h"
@@ -223,17 +225,117 @@ TEST_F(CommandLineTest, AWrongCommandLinePrintsTheUsage) {
     const Result help = RunUtility(L"/?");
     EXPECT_EQ(help.code, 0u);
     EXPECT_EQ(help.out.rfind("Usage:\r\n", 0), 0u) << help.out;
+    for (const char* code : {"\r\n  4       in use: try again later", "\r\n  5       needs administrator rights"})
+        EXPECT_NE(help.out.find(code), std::string::npos) << code;
 }
 
-TEST_F(CommandLineTest, ALockedProgramFailsAtStepTwoAndStaysInPlace) {
-    platform::FileHandle running = platform::OwnFile(CreateFileW((program / L"Tool X.exe").c_str(), GENERIC_READ,
-                                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(running);
+// A program that runs, or that another program keeps open, is refused before anything changes,
+// with its own code: a deployment tool tries such a host again later.
+TEST_F(CommandLineTest, AProgramInUseEndsWithCodeFourAndNothingChanged) {
+    const std::wstring programPath = program / L"Tool X.exe";
+    const std::string inUse =
+        platform::ToUtf8(programPath + L" is in use. Close it, then press OK again. Nothing was changed.\r\n");
+    for (const bool runs : {true, false}) {
+        SCOPED_TRACE(runs ? "the program runs" : "another program keeps it open");
+        program.Write(L"Tool X.exe", kVersion1);
+        Result result;
+        std::string before;
+        {
+            const testing_support::OtherProcess other =
+                runs ? testing_support::OtherProcess::Running(programPath) : testing_support::OtherProcess::Holding(programPath);
+            before = ReadContent(programPath);
+            result = Upgrade();
+        }
+        EXPECT_EQ(result.code, 4u) << result.out << result.error;
+        EXPECT_EQ(result.out, inUse);
+        EXPECT_EQ(ReadContent(programPath), before);
+        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"}) << "no file of ours left";
+    }
+}
+
+// What only Windows shows, through the fault layer: a running program could be renamed, yet the
+// job is refused before it changes anything; a folder the user may not change ends with code 5;
+// a scanner's brief lock is waited out, and the log says how many tries it took.
+TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
+    const TempFolder appData;
+    const testing_support::SpecialFolders folders(
+        {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
+    const std::wstring programPath = program / L"Tool X.exe", log = upgrades / L"upgrade.log";
+    struct Case {
+        const char* what;
+        std::function<void(testing_support::WindowsAsItIs&)> arrange;
+        int code;
+        std::wstring out;
+        std::string logged;               // the reason in the /log line
+    } cases[] = {
+        {"the program runs", [&](testing_support::WindowsAsItIs& windows) { windows.Running(programPath); }, 4,
+         programPath + L" is in use. Close it, then press OK again. Nothing was changed.",
+         "\trefused\t" + platform::ToUtf8(programPath) + " is in use."},
+        {"no rights in the program's folder",
+         [&](testing_support::WindowsAsItIs& windows) { windows.NoRights(program.Path()); }, 5,
+         L"Changing " + platform::WithoutTrailingSlash(program.Path()) +
+             L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, then try again. "
+             L"Nothing was changed.",
+         "\trefused\tChanging "},
+        {"a scanner holds the previous backup for its first two renames",
+         [&](testing_support::WindowsAsItIs& windows) { windows.Scanned(program / L"Tool X_old.exe", 2); }, 0,
+         L"upgraded " + programPath + L" (backup Tool X_old.exe)", "\tdone\trenaming Tool X_old.exe needed 3 tries\t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(log.c_str());
+        program.Write(L"Tool X.exe", kVersion1);
+        program.Write(L"Tool X_old.exe", Program("version 0"));
+        std::wstring out, error;
+        int code = 0;
+        {
+            testing_support::WindowsAsItIs windows;
+            c.arrange(windows);
+            code = command_line::Run({L"/upgrade", upgrades / L"Tool_X(2.0).zup", programPath, L"/log", log},
+                                     [&](const std::wstring& line) { out += line; },
+                                     [&](const std::wstring& line) { error += line; });
+        }
+        EXPECT_EQ(code, c.code) << platform::ToUtf8(out + error);
+        EXPECT_EQ(platform::ToUtf8(out), platform::ToUtf8(c.out));
+        EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
+            << "no file of ours left";
+        EXPECT_EQ(ReadContent(programPath), c.code == 0 ? Program("version 2") : kVersion1);
+        EXPECT_NE(ReadContent(log).find(c.logged), std::string::npos) << ReadContent(log);
+    }
+}
+
+// An unchangeable folder, made so from the host as no rights make it on Windows.
+TEST_F(CommandLineTest, AFolderTheUserMayNotChangeEndsWithCodeFive) {
+    const auto folder = testing_support::UnixName(program.Path());
+    if (!folder || !testing_support::RunOnHost("chattr +i \"$1\"", {*folder}))
+        GTEST_SKIP() << "chattr +i needs a Linux host, root and a file system that has the flag";
     const Result result = Upgrade();
-    running.reset();
-    EXPECT_EQ(result.code, 12u) << result.out;
-    EXPECT_EQ(result.out.rfind("failed at step 2: ", 0), 0u) << result.out;
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
+    testing_support::RunOnHost("chattr -i \"$1\"", {*folder});
+    EXPECT_EQ(result.code, 5u) << result.out << result.error;
+    EXPECT_EQ(result.out, platform::ToUtf8(L"Changing " + platform::WithoutTrailingSlash(program.Path()) +
+                                           L" needs administrator rights. Start Brevlo Upgrade Manager with Run as "
+                                           L"administrator, then try again. Nothing was changed.\r\n"));
+    EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+}
+
+// Another program holds the previous backup for a moment, for real: the utility waits, and the
+// log says how many tries the rename needed.
+TEST_F(CommandLineTest, ABackupHeldForAMomentIsWaitedFor) {
+    program.Write(L"Tool X_old.exe", Program("version 0"));
+    const std::wstring log = upgrades / L"upgrade.log";
+    const testing_support::OtherProcess holder =
+        testing_support::OtherProcess::Holding(program / L"Tool X_old.exe", 1.5);
+    const Result result =
+        RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " + Quoted(program / L"Tool X.exe") +
+                   L" /log " + Quoted(log));
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
+    EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
+    const std::string line = ReadContent(log);
+    const std::string said = "\tdone\trenaming Tool X_old.exe needed ";
+    const size_t tries = line.find(said);
+    ASSERT_NE(tries, std::string::npos) << line;
+    EXPECT_GT(std::stoi(line.substr(tries + said.size())), 1) << line;
 }
 
 TEST_F(CommandLineTest, AFullDriveFailsAtStepThree) {

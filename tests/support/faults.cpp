@@ -23,12 +23,21 @@ unsigned long long SizeOf(const std::wstring& path) {
     platform::ThrowError(error, L"Change", change.path, change.target);
 }
 
+// The same change, as a try again makes it.
+bool Same(const platform::FileChange& a, const platform::FileChange& b) {
+    return a.kind == b.kind && a.path == b.path && a.target == b.target;
+}
+
 }  // namespace
 
-FailNthChange::FailNthChange(int n, unsigned long error)
-    : n_(n), error_(error), replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {
+FailNthChange::FailNthChange(int n, unsigned long error, bool forGood)
+    : n_(n), error_(error), forGood_(forGood),
+      replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {
           std::lock_guard<std::mutex> lock(mutex_);
-          if (++count_ == n_) Fail(error_, change);
+          if (failed_ && !Same(*failed_, change)) failed_.reset();
+          if (++count_ != n_ && !failed_) return;
+          if (forGood_) failed_ = change;
+          Fail(error_, change);
       })) {}
 
 int FailNthChange::Count() const {
@@ -51,14 +60,17 @@ WindowsAsItIs::WindowsAsItIs()
           for (std::wstring& program : running_) {
               if (path != program) continue;
               if (change.kind == Kind::Delete) Fail(ERROR_ACCESS_DENIED, change);
-              if (change.kind == Kind::Write || change.kind == Kind::Create) Fail(ERROR_SHARING_VIOLATION, change);
+              if (change.kind == Kind::Write || change.kind == Kind::Create || change.kind == Kind::Open)
+                  Fail(ERROR_SHARING_VIOLATION, change);
               // The image runs on under its new name.
               if (change.kind == Kind::Rename) program = Key(change.target);
           }
+          // Attributes are no data: sharing never stands in their way.
           const auto scanned = scanned_.find(path);
-          if (scanned != scanned_.end() && scanned->second > 0) {
-              --scanned->second;
-              Fail(ERROR_SHARING_VIOLATION, change);
+          if (scanned != scanned_.end() && scanned->second.tries > 0 && change.kind != Kind::Attributes &&
+              change.kind != Kind::Flush) {
+              --scanned->second.tries;
+              Fail(scanned->second.error, change);
           }
       })) {}
 
@@ -67,9 +79,9 @@ void WindowsAsItIs::Running(const std::wstring& program) {
     running_.push_back(Key(program));
 }
 
-void WindowsAsItIs::Scanned(const std::wstring& path, int tries) {
+void WindowsAsItIs::Scanned(const std::wstring& path, int tries, unsigned long error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    scanned_[Key(path)] = tries;
+    scanned_[Key(path)] = {tries, error};
 }
 
 void WindowsAsItIs::NoRights(const std::wstring& folder) {

@@ -15,16 +15,18 @@
 namespace testing_support {
 
 // Counts the changes; the Nth (counted from 1; 0: none) fails with error and is not made, as the
-// system would fail it.
+// system would fail it. forGood: each try again of that change fails the same way.
 class FailNthChange {
 public:
-    explicit FailNthChange(int n = 0, unsigned long error = 0);
+    explicit FailNthChange(int n = 0, unsigned long error = 0, bool forGood = false);
     int Count() const;
 
 private:
     mutable std::mutex mutex_;
     int n_, count_ = 0;
     unsigned long error_;
+    bool forGood_;
+    std::optional<platform::FileChange> failed_;  // while its tries again come
     platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
 };
 
@@ -38,19 +40,24 @@ private:
 };
 
 // What Windows does and Wine does not: a running program can be renamed but not deleted (5),
-// nor written (32); a file a virus scanner holds refuses every change (32) for its first tries; a
-// folder without rights refuses every change in it (5).
+// nor opened for writing (32); a file a virus scanner holds refuses every change to its data
+// and name (32, or 5 from some scanners) for its first tries; a folder without rights refuses
+// every change in it (5).
 class WindowsAsItIs {
 public:
     WindowsAsItIs();
     void Running(const std::wstring& program);
-    void Scanned(const std::wstring& path, int tries);
+    void Scanned(const std::wstring& path, int tries, unsigned long error = 32);
     void NoRights(const std::wstring& folder);
 
 private:
+    struct Scan {
+        int tries;  // left
+        unsigned long error;
+    };
     std::mutex mutex_;
     std::vector<std::wstring> running_, noRights_;
-    std::map<std::wstring, int> scanned_;  // by path in upper case: tries left
+    std::map<std::wstring, Scan> scanned_;  // by path in upper case
     platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
 };
 

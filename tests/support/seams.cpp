@@ -20,6 +20,18 @@ SpecialFolders::SpecialFolders(std::map<int, std::wstring> folders)
           return found == folders_.end() ? std::wstring() : found->second;
       })) {}
 
+Pauses::Pauses()
+    : replacement_(platform::PauseSeam().Replace([this](unsigned long milliseconds) {
+          pauses_.push_back(milliseconds);
+          if (onPause) onPause(Total());
+      })) {}
+
+unsigned long Pauses::Total() const {
+    unsigned long total = 0;
+    for (const unsigned long pause : pauses_) total += pause;
+    return total;
+}
+
 FixedDate::FixedDate(platform::Date date)
     : replacement_(platform::ClockSeam().Replace([date] { return date; })) {}
 

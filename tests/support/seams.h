@@ -1,4 +1,4 @@
-// The seams tests replace: message box, clock and special folders.
+// The seams tests replace: message box, clock, special folders and pauses.
 #pragma once
 
 #include <map>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/clock.h"
+#include "platform/os/patience.h"
 #include "platform/os/shell.h"
 #include "platform/ui/message_box.h"
 
@@ -45,6 +46,21 @@ public:
 private:
     std::map<int, std::wstring> folders_;
     platform::Seam<std::wstring(int)>::Replacement replacement_;
+};
+
+// Records the pauses before a change is tried again, and lets none of them wait. (No test waits
+// for real: the test programs start with pauses that pass at once.)
+class Pauses {
+public:
+    Pauses();
+    const std::vector<unsigned long>& Each() const { return pauses_; }
+    unsigned long Total() const;
+    // Called after each pause with the time all of them would have taken.
+    std::function<void(unsigned long total)> onPause;
+
+private:
+    std::vector<unsigned long> pauses_;
+    platform::Seam<void(unsigned long)>::Replacement replacement_;
 };
 
 class FixedDate {

@@ -12,6 +12,7 @@
 #include "support/faults.h"
 #include "support/form_fixture.h"
 #include "support/journals.h"
+#include "support/other_process.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
 
@@ -304,11 +305,10 @@ TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged
 TEST_F(ApplyFromWindowTest, AFailedUpgradeKeepsThePreviousBackup) {
     programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
     ChooseBoth();
-    platform::FileHandle running = platform::OwnFile(CreateFileW((programFolder / L"Tool X.exe").c_str(), GENERIC_READ,
-                                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(running);
+    platform::FileHandle held = testing_support::HoldAgainstRenaming(programFolder / L"Tool X.exe");
+    ASSERT_TRUE(held);
     testing_support::Press(*form, ID_CMD_OPENOK);
-    running.reset();
+    held.reset();
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(2, programFolder / L"Tool X.exe",
                                                                     documents / L"Tool_X(1.2).zup",
                                                                     ERROR_SHARING_VIOLATION)});
@@ -419,16 +419,16 @@ TEST_F(ApplyFromWindowTest, AFullDriveIsNamedInTheReport) {
 // Every job from the window leaves a line in the history log: done, or why not.
 TEST_F(ApplyFromWindowTest, EveryJobLeavesALineInTheHistoryLog) {
     ChooseBoth();
-    platform::FileHandle running = platform::OwnFile(CreateFileW((programFolder / L"Tool X.exe").c_str(), GENERIC_READ,
-                                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    testing_support::Press(*form, ID_CMD_OPENOK);  // fails: the program is running
-    running.reset();
+    platform::FileHandle held = testing_support::HoldAgainstRenaming(programFolder / L"Tool X.exe");
+    testing_support::Press(*form, ID_CMD_OPENOK);  // fails: the program cannot be renamed
+    held.reset();
     testing_support::Press(*form, ID_CMD_OPENOK);
     ASSERT_FALSE(form->Loaded());
     const std::string log = testing_support::ReadContent(appData / L"Brevlo Upgrade Manager\\history.log");
     const std::string program = platform::ToUtf8(programFolder / L"Tool X.exe");
     const size_t failed = log.find("\tupgrade\t" + program + "\tfailed at step 2\t" +
-                                   platform::ToUtf8(platform::DescribeError(ERROR_SHARING_VIOLATION)) + " (32)\t");
+                                   platform::ToUtf8(platform::DescribeError(ERROR_SHARING_VIOLATION)) +
+                                   " (32); renaming Tool X.exe needed 14 tries\t");
     const size_t done = log.find("\tupgrade\t" + program + "\tdone\t-\t");
     EXPECT_NE(failed, std::string::npos) << log;
     EXPECT_NE(done, std::string::npos) << log;

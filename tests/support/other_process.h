@@ -1,0 +1,38 @@
+// What stands in a job's way as programs on Windows do: a process of the test's own that runs
+// from the program file, or one that keeps a file open without sharing it; a file held by the
+// test itself against renaming.
+#pragma once
+
+#include <string>
+
+#include "platform/os/handles.h"
+
+namespace testing_support {
+
+class OtherProcess {
+public:
+    // The program file becomes a small program that runs, holding nothing but its own image.
+    static OtherProcess Running(const std::wstring& program);
+    // A small program keeps file open for reading, sharing it for reading only, for seconds.
+    static OtherProcess Holding(const std::wstring& file, double seconds = 60);
+
+    // Ends it, when it has not ended by itself.
+    ~OtherProcess();
+    OtherProcess(OtherProcess&&) = default;
+    OtherProcess& operator=(OtherProcess&&) = delete;
+
+    unsigned long Id() const;
+    // Waits until it has ended by itself.
+    void WaitUntilGone() const;
+
+private:
+    OtherProcess(const std::wstring& program, const std::wstring& file, double seconds);
+
+    platform::FileHandle process_;
+};
+
+// Held as by a program that reads the file and lets others write it: it is in nobody's way, but
+// cannot be renamed or removed.
+platform::FileHandle HoldAgainstRenaming(const std::wstring& path);
+
+}  // namespace testing_support
