@@ -8,10 +8,12 @@
 #include "command_line/command_line.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
+#include "platform/os/paths.h"
 #include "platform/os/text.h"
 #include "support/faults.h"
 #include "support/form_fixture.h"
 #include "support/journals.h"
+#include "support/seams.h"
 #include "support/other_process.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
@@ -487,6 +489,11 @@ TEST_F(ModeTest, EachOutcomeHasItsExitCodeHistoryLineAndWindowMessage) {
         made.programLeftAt = std::move(left);
         return made;
     };
+    // A change that met a brief lock is told in the history line only, after the reason.
+    const auto retried = [](apply::Outcome made) {
+        made.tries = L"renaming Tool X_old.exe needed 3 tries";
+        return made;
+    };
     const auto report = [](int step, const std::wstring& why) {
         return platform::Lines({L"Unable to upgrade file. Make sure the file is not write protected.",
                                 L"Contact us if you continue to have problems upgrading the software.",
@@ -504,6 +511,8 @@ TEST_F(ModeTest, EachOutcomeHasItsExitCodeHistoryLineAndWindowMessage) {
         {outcome(Kind::AlreadyThisUpgrade, L"Already."), 3, L"refused", L"Already.", L"Already."},
         {outcome(Kind::OlderDeclined, L"Older?"), 2, L"refused", L"Older? No.", std::nullopt},
         {outcome(Kind::NotRepaired, L"Not repaired."), 21, L"refused", L"Not repaired.", L"Not repaired."},
+        {outcome(Kind::InUse, L"In use."), 4, L"refused", L"In use.", L"In use."},
+        {outcome(Kind::NeedsRights, L"Rights."), 5, L"refused", L"Rights.", L"Rights."},
         {outcome(Kind::CouldNotLook, L""), 2, L"failed at step 0", L"Access is denied. (5)",
          report(0, L"Access is denied. (5)")},
         {outcome(Kind::Failed, L"", 2), 12, L"failed at step 2", L"Access is denied. (5)",
@@ -511,6 +520,9 @@ TEST_F(ModeTest, EachOutcomeHasItsExitCodeHistoryLineAndWindowMessage) {
         {outcome(Kind::Failed, L"", 2, L"C:\\Apps\\Tool X_old.exe"), 20, L"failed at step 2", L"Access is denied. (5)",
          report(2, L"The program could not be put back under its name: it is now C:\\Apps\\Tool X_old.exe.")},
         {outcome(Kind::InternalError, L"broken"), 30, L"internal error", L"broken", L"Internal error: broken."},
+        {retried(outcome(Kind::Done, L"")), 0, L"done", L"renaming Tool X_old.exe needed 3 tries", L"Upgrade Successful."},
+        {retried(outcome(Kind::Failed, L"", 2)), 12, L"failed at step 2",
+         L"Access is denied. (5); renaming Tool X_old.exe needed 3 tries", report(2, L"Access is denied. (5)")},
     };
     for (const Case& c : cases) {
         const std::string why = platform::ToUtf8(c.result + L" " + c.reason);
@@ -549,4 +561,96 @@ TEST_F(ApplyFromWindowTest, ARenameThatFailsAndItsUndoTooNameWhereTheProgramIsAn
     EXPECT_NE(messages.Messages()[1].find(L"It has been finished: Tool X.exe is the new version"), std::wstring::npos);
     EXPECT_EQ(testing_support::ReadContent(programPath), testing_support::Program("new build"));
     EXPECT_EQ(testing_support::ReadContent(backup), "old build");
+}
+
+// A program in use is refused from the window before anything changes; the panel stays, and "OK"
+// does the job once the program is closed.
+TEST_F(ApplyFromWindowTest, AProgramInUseIsRefusedAndOkAgainUpgradesItOnceClosed) {
+    const std::wstring program = programFolder / L"Tool X.exe";
+    struct Case {
+        const char* what;
+        std::function<std::optional<testing_support::OtherProcess>(testing_support::WindowsAsItIs&)> arrange;
+    } cases[] = {
+        {"the program runs, for real",
+         [&](testing_support::WindowsAsItIs&) -> std::optional<testing_support::OtherProcess> {
+             return testing_support::OtherProcess::Running(program);
+         }},
+        {"another program keeps it open",
+         [&](testing_support::WindowsAsItIs&) -> std::optional<testing_support::OtherProcess> {
+             return testing_support::OtherProcess::Holding(program);
+         }},
+        {"the program runs, as the fault layer has it: it could be renamed",
+         [&](testing_support::WindowsAsItIs& windows) -> std::optional<testing_support::OtherProcess> {
+             windows.Running(program);
+             return std::nullopt;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        programFolder.Write(L"Tool X.exe", "old build");
+        DeleteFileW((programFolder / L"Tool X_old.exe").c_str());
+        ChooseBoth();
+        std::string before;
+        {
+            testing_support::WindowsAsItIs windows;
+            const auto other = c.arrange(windows);
+            before = testing_support::ReadContent(program);
+            testing_support::Press(*form, ID_CMD_OPENOK);
+        }
+        EXPECT_EQ(messages.Messages(),
+                  std::vector<std::wstring>{program + L" is in use. Close it, then press OK again. Nothing was changed."});
+        EXPECT_TRUE(form->Loaded());
+        EXPECT_TRUE(form->picFileOpen.Visible());
+        EXPECT_EQ(testing_support::ReadContent(program), before);
+        EXPECT_EQ(testing_support::ListNames(programFolder.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        messages.Clear();
+        testing_support::Press(*form, ID_CMD_OPENOK);
+        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
+        EXPECT_FALSE(form->Loaded());
+    }
+}
+
+// A folder the user may not change is said plainly, for real and through the fault layer.
+TEST_F(ApplyFromWindowTest, AFolderWithoutRightsAsksForAdministratorRights) {
+    const std::wstring said = L"Changing " + platform::WithoutTrailingSlash(programFolder.Path()) +
+                              L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, "
+                              L"then try again. Nothing was changed.";
+    const auto folder = testing_support::UnixName(programFolder.Path());
+    for (const bool real : {true, false}) {
+        SCOPED_TRACE(real ? "an unchangeable folder" : "no rights, as the fault layer has it");
+        ChooseBoth();
+        if (real) {
+            if (!folder || !testing_support::RunOnHost("chattr +i \"$1\"", {*folder})) continue;
+            testing_support::Press(*form, ID_CMD_OPENOK);
+            testing_support::RunOnHost("chattr -i \"$1\"", {*folder});
+        } else {
+            testing_support::WindowsAsItIs windows;
+            windows.NoRights(programFolder.Path());
+            testing_support::Press(*form, ID_CMD_OPENOK);
+        }
+        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{said});
+        EXPECT_TRUE(form->picFileOpen.Visible());
+        EXPECT_EQ(testing_support::ListNames(programFolder.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
+    }
+}
+
+// A scanner holds the previous backup for a while: the window waits it out, and the history line
+// says how many tries the rename took.
+TEST_F(ApplyFromWindowTest, ABriefLockIsWaitedOutAndTheHistorySaysHowManyTries) {
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
+    ChooseBoth();
+    testing_support::Pauses pauses;
+    bool takesInput = true;
+    pauses.onPause = [&](unsigned long) { takesInput = IsWindowEnabled(form->Handle()); };
+    {
+        testing_support::WindowsAsItIs windows;
+        windows.Scanned(programFolder / L"Tool X_old.exe", 4);
+        testing_support::Press(*form, ID_CMD_OPENOK);
+    }
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Upgrade Successful."});
+    EXPECT_EQ(pauses.Each(), (std::vector<unsigned long>{100, 200, 400, 800}));
+    EXPECT_FALSE(takesInput) << "no second action may start while the job waits";
+    const std::string log = testing_support::ReadContent(appData / L"Brevlo Upgrade Manager\\history.log");
+    EXPECT_NE(log.find("\tdone\trenaming Tool X_old.exe needed 5 tries\t"), std::string::npos) << log;
 }

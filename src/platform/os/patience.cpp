@@ -32,10 +32,13 @@ unsigned long PauseAfter(int tries) {
     return waited >= kAllPauses ? 0 : std::min(pause, kAllPauses - waited);
 }
 
+}  // namespace
+
 void PauseKeepingWindows(unsigned long milliseconds) {
     const ULONGLONG end = GetTickCount64() + milliseconds;
     for (;;) {
-        // Painting only, as during a copy: input waits until the job has ended.
+        // Painting only, as during a copy: input waits until the job has ended. Messages sent from
+        // elsewhere are answered inside PeekMessage.
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&message);
         const ULONGLONG now = GetTickCount64();
@@ -43,8 +46,6 @@ void PauseKeepingWindows(unsigned long milliseconds) {
         MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_PAINT | QS_SENDMESSAGE, 0);
     }
 }
-
-}  // namespace
 
 struct Patience::State {
     Patience* outer = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/os/copy.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
+#include "platform/os/patience.h"
 #include "platform/ui/form.h"
 #include "platform/ui/progress.h"
 #include "support/temp_folder.h"
@@ -54,6 +55,19 @@ TEST(LongJob, AShortJobShowsNothing) {
         EXPECT_FALSE(form.bar.Visible());
     }
     EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+}
+
+// The pause before a change is tried again: the window is painted meanwhile, and what the user
+// did waits until it is over.
+TEST(PauseKeepingWindows, PaintsTheWindowAndLeavesInputWaiting) {
+    BarForm form;
+    UpdateWindow(form.Handle());
+    InvalidateRect(form.Handle(), nullptr, TRUE);
+    PostMessageW(form.Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    PauseKeepingWindows(1);
+    EXPECT_FALSE(GetUpdateRect(form.Handle(), nullptr, FALSE)) << "painted";
+    MSG message;
+    EXPECT_TRUE(PeekMessageW(&message, form.Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "the key still waits";
 }
 
 // Wine's CopyFileExW never called its progress routine: the copy is our own now, everywhere.
