@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <vector>
+
 #include "apply/journal.h"
 #include "platform/os/clock.h"
 #include "platform/os/files.h"
@@ -48,8 +53,8 @@ protected:
     }
 
     // Starts the program and answers its start-up message; the main window.
-    HWND Start() {
-        std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
+    HWND Start(const std::wstring& program = ProgramPath()) {
+        std::wstring commandLine = L"\"" + program + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         EXPECT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -256,4 +261,101 @@ TEST_F(EndToEnd, AnUpgradeKilledPartWayIsRepairedAtTheNextStart) {
     EXPECT_FALSE(testing_support::JournalLeft(programFolder.Path(), L"Brevlo E2E Tool.exe",
                                               LocalAppData() + L"\\Brevlo Upgrade Manager\\"));
     EXPECT_NE(remote::WaitForForm(process.dwProcessId), nullptr) << "the window did not open after the message";
+}
+
+namespace {
+
+// The program started with arguments, its output dropped; its exit code.
+DWORD RunToEnd(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return ~0u;
+    DWORD code = ~0u;
+    if (WaitForSingleObject(process.hProcess, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code;
+}
+
+std::wstring Upper(std::wstring text) {
+    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The names of the DLLs an executable imports, from its import directory, in upper case.
+std::set<std::wstring> ImportedDlls(const std::string& image) {
+    const auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(image.at(at)) | static_cast<unsigned char>(image.at(at + 1)) << 8); };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t pe = u32(0x3c), optional = pe + 24;
+    EXPECT_EQ(image.substr(pe, 4), std::string("PE\0\0", 4));
+    EXPECT_EQ(u16(optional), 0x20bu) << "a 64-bit program";
+    const unsigned sections = u16(pe + 6), table = static_cast<unsigned>(optional + u16(pe + 20));
+    const auto offsetOf = [&](unsigned rva) -> size_t {
+        for (unsigned i = 0; i < sections; ++i) {
+            const size_t section = table + i * 40;
+            const unsigned address = u32(section + 12), size = std::max(u32(section + 8), u32(section + 16));
+            if (rva >= address && rva < address + size) return rva - address + u32(section + 20);
+        }
+        ADD_FAILURE() << "an address outside every section: " << rva;
+        return 0;
+    };
+    std::set<std::wstring> dlls;
+    for (size_t descriptor = offsetOf(u32(optional + 112 + 8)); u32(descriptor + 12) != 0; descriptor += 20) {
+        const size_t name = offsetOf(u32(descriptor + 12));
+        dlls.insert(Upper(platform::FromUtf8(image.substr(name, image.find('\0', name) - name))));
+    }
+    return dlls;
+}
+
+}  // namespace
+
+// The program imports only the DLLs the comment on its entry point lists, each one Windows takes
+// from its own folder whatever lies beside the utility.
+TEST(Imports, AreOnlyTheDllsTheEntryPointLists) {
+    const std::string source = ReadContent(testing_support::BuildPath(BREVLO_SOURCE_DIR) + L"\\src\\main.cpp");
+    const size_t heading = source.find("Imported statically:");
+    ASSERT_NE(heading, std::string::npos) << "the list of src/main.cpp";
+    const size_t line = source.find("//", heading) + 2;
+    std::istringstream words(source.substr(line, source.find('\n', line) - line));
+    std::set<std::wstring> listed;
+    for (std::string word; words >> word;) listed.insert(Upper(platform::FromUtf8(word)));
+    EXPECT_EQ(ImportedDlls(ReadContent(ProgramPath())), listed);
+    EXPECT_EQ(listed.count(L"SHELL32.DLL"), 0u) << "under Wine the shell imports shcore.dll from beside the program";
+}
+
+// DLLs named like those the utility and the system load on demand, planted beside a copy of the
+// utility as in a downloads folder: neither the window's upgrade nor the command line's runs any.
+TEST_F(EndToEnd, DllsPlantedBesideTheUtilityNeverRun) {
+    const TempFolder downloads;
+    const std::wstring utility = downloads / L"Brevlo Upgrade Manager.exe";
+    ASSERT_TRUE(CopyFileW(ProgramPath().c_str(), utility.c_str(), TRUE));
+    const std::wstring planted = testing_support::TestProgram(L"planted");
+    ASSERT_FALSE(planted.empty());
+    std::vector<std::wstring> dlls = testing_support::ListNames(planted + L"\\");
+    ASSERT_GE(dlls.size(), 8u);
+    for (const std::wstring& dll : dlls)
+        ASSERT_TRUE(CopyFileW((planted + L"\\" + dll).c_str(), (downloads / dll).c_str(), TRUE)) << platform::ToUtf8(dll);
+    const auto markers = [&] {
+        std::vector<std::wstring> ran;
+        for (const std::wstring& name : testing_support::ListNames(downloads.Path()))
+            if (name.size() > 4 && name.substr(name.size() - 4) == L".ran") ran.push_back(name);
+        return ran;
+    };
+
+    HWND form = Start(utility);
+    ASSERT_NE(form, nullptr);
+    Upgrade(form);
+    ExpectEndsWith(L"Upgrade Successful.");
+    EXPECT_EQ(markers(), std::vector<std::wstring>{}) << "the window";
+
+    testing_support::WriteContent(upgradeFile, testing_support::Program("version 3"));
+    EXPECT_EQ(RunToEnd(utility, L"/upgrade \"" + upgradeFile + L"\" \"" + (programFolder / L"Brevlo E2E Tool.exe") +
+                                    L"\""),
+              0u);
+    EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 3"));
+    EXPECT_EQ(markers(), std::vector<std::wstring>{}) << "the command line";
 }
