@@ -12,9 +12,11 @@ hosts=(host1 host2 host3)
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 stop_wine() {
     for host in "${hosts[@]}"; do WINEPREFIX=$work/$host wineserver -k 2>/dev/null || true; done
+    chattr -i "$work/host3/drive_c/Program Files/Demo Tool" 2>/dev/null || true
 }
 trap stop_wine EXIT
 
+chattr -i "$work/host3/drive_c/Program Files/Demo Tool" 2>/dev/null || true
 rm -rf "$work"
 mkdir -p "$work"
 # Each host's prefix, made side by side, then one persistent server each, started with no pipe of
@@ -86,17 +88,32 @@ expect "the first run upgrades every host" $'host1 changed\nhost2 changed\nhost3
 for host in "${hosts[@]}"; do installed "$host" 2_0 || { echo "FAILED: $host is not upgraded"; exit 1; }; done
 expect "a second run changes nothing" $'host1 ok\nhost2 ok\nhost3 ok' "$(run upgrade.yml)"
 
-# host2's program runs: it cannot be rolled back, and keeps its version; the others are.
+# host2's program is held open: it is in use, cannot be rolled back, and keeps its version. host3's
+# program folder cannot be changed (made so from Linux, where this runs as root): it needs
+# administrator rights. host1 is rolled back.
 WINEPREFIX=$work/host2 wine "$build/test-programs/hold_open.exe" "$program" 60 </dev/null >/dev/null 2>&1 &
 holder=$!
 sleep 3
+host3=changed
+host3_version=1_0
+if chattr +i "$work/host3/drive_c/Program Files/Demo Tool" 2>/dev/null; then
+    host3=failed
+    host3_version=2_0
+fi
 result=$(run downgrade.yml)
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
-expect "a host whose program is held open fails alone" $'host1 changed\nhost2 failed\nhost3 changed' "$result"
-installed host1 1_0 && installed host2 2_0 && installed host3 1_0 ||
+chattr -i "$work/host3/drive_c/Program Files/Demo Tool" 2>/dev/null || true
+expect "the hosts that cannot be rolled back fail alone" $'host1 changed\nhost2 failed\nhost3 '"$host3" "$result"
+installed host1 1_0 && installed host2 2_0 && installed host3 "$host3_version" ||
     { echo "FAILED: the programs after the rollback are not as expected"; exit 1; }
-grep -q 'failed at step 0' "$work/downgrade.yml.json" ||
-    { echo "FAILED: host2's failure does not carry the utility's line"; exit 1; }
-echo "passed: the rollback left host1 and host3 at 1.0 and host2 at 2.0, with the utility's line in host2's failure"
+grep -q 'exit 4, in use: try again later: .*Demo Tool.exe is in use' "$work/downgrade.yml.json" ||
+    { echo "FAILED: host2's failure does not carry the reason and the utility's line"; exit 1; }
+if [ "$host3" = failed ]; then
+    grep -q 'exit 5, needs administrator rights: Changing .*needs administrator rights' "$work/downgrade.yml.json" ||
+        { echo "FAILED: host3's failure does not carry the reason and the utility's line"; exit 1; }
+else
+    echo "skipped: host3 without rights (chattr +i needs root and a file system with the flag)"
+fi
+echo "passed: the rollback left host1 at 1.0 and the others as they were, each failure with its reason"
 echo "deploy/ansible: every run as expected"
