@@ -29,10 +29,11 @@ struct Operation {
 using Plan = std::vector<Operation>;
 
 // Writes the journal, then runs the operations in order, writing the journal again after each
-// one that notes something. A first journal the system denies is a Refusal of kind NeedsRights. When one fails, the undos of those done run newest first until one
-// fails too; the journal is removed once every undo has succeeded (else it is kept for the next
-// start), and JobFailure says the failed operation's step and where the program is left when its
-// own undo failed. What is no Failure is taken back the same way and goes on up.
+// one that notes something; a first journal the system denies is a Refusal of kind NeedsRights.
+// When one fails, the undos of those done run newest first until one fails too; the journal is
+// removed once every undo has succeeded (else it is kept for the next start), and JobFailure says
+// the failed operation's step and where the program is left when its own undo failed. What is no
+// Failure is taken back the same way and goes on up.
 void RunPlan(const Plan& plan, JournalRecord& record, const Journal& journal);
 
 }  // namespace apply

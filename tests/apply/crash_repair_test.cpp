@@ -22,20 +22,15 @@
 using testing_support::JournalLeft;
 using testing_support::ListNames;
 using testing_support::ReadContent;
+using testing_support::Contents;
 using testing_support::TempFolder;
-using Files = std::map<std::wstring, std::string>;
+using testing_support::Files;
 
 namespace {
 
 const std::wstring kStaged = L"~bum00000001.tmp", kAside = L"~bum00000002.tmp";
 
 // The folder's files with their contents.
-Files Contents(const TempFolder& folder) {
-    Files files;
-    for (const std::wstring& name : ListNames(folder.Path())) files[name] = ReadContent(folder / name);
-    return files;
-}
-
 struct Cut {
     const char* where;
     Files before;       // the files as the job left them

@@ -23,20 +23,14 @@
 using testing_support::FailNthChange;
 using testing_support::PowerCut;
 using testing_support::Program;
+using testing_support::Contents;
 using testing_support::TempFolder;
-using Files = std::map<std::wstring, std::string>;
+using testing_support::Files;
 
 namespace {
 
 const unsigned long kErrors[] = {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DISK_FULL, ERROR_FILE_NOT_FOUND};
 const std::wstring kDated = L"Tool X01.23.10.exe";
-
-Files Contents(const TempFolder& folder) {
-    Files files;
-    for (const std::wstring& name : testing_support::ListNames(folder.Path()))
-        files[name] = testing_support::ReadContent(folder / name);
-    return files;
-}
 
 struct Job {
     const char* name;

@@ -17,6 +17,7 @@
 using testing_support::Exists;
 using testing_support::ListNames;
 using testing_support::ReadContent;
+using testing_support::Contents;
 using testing_support::TempFolder;
 using Names = std::vector<std::wstring>;
 
@@ -50,13 +51,6 @@ apply::Request RequestFor(const std::wstring& folder, const std::wstring& baseNa
 }
 
 std::string Failed(int step, DWORD error) { return "step " + std::to_string(step) + ", error " + std::to_string(error); }
-
-// Every file of a folder with its content, to show that a job changed nothing.
-std::map<std::wstring, std::string> Contents(const TempFolder& folder) {
-    std::map<std::wstring, std::string> contents;
-    for (const std::wstring& name : ListNames(folder.Path())) contents[name] = ReadContent(folder / name);
-    return contents;
-}
 
 // A program "B" with its folder, and an upgrade file in a folder of its own.
 class UpgradeTest : public testing::Test {

@@ -22,19 +22,13 @@
 
 using testing_support::OtherProcess;
 using testing_support::Program;
+using testing_support::Contents;
 using testing_support::TempFolder;
 using testing_support::WindowsAsItIs;
 using Kind = apply::Outcome::Kind;
-using Files = std::map<std::wstring, std::string>;
+using testing_support::Files;
 
 namespace {
-
-Files Contents(const TempFolder& folder) {
-    Files files;
-    for (const std::wstring& name : testing_support::ListNames(folder.Path()))
-        files[name] = testing_support::ReadContent(folder / name);
-    return files;
-}
 
 // A program "B" with a backup, and an upgrade for it; the job is an upgrade or a downgrade.
 class Job {

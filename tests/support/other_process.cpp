@@ -31,7 +31,9 @@ OtherProcess::OtherProcess(const std::wstring& program, const std::wstring& file
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+    // No console at all: under Wine a console of its own would come with a host process that may
+    // outlive it, holding the test's output open.
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
                         &startup, &started))
         platform::ThrowLastError(L"Start", program);
     CloseHandle(started.hThread);

@@ -195,6 +195,12 @@ std::wstring TempFolder::MakeFolder(const std::wstring& name) const {
     return path_ + name + L"\\";
 }
 
+Files Contents(const TempFolder& folder) {
+    Files files;
+    for (const std::wstring& name : ListNames(folder.Path())) files[name] = ReadContent(folder / name);
+    return files;
+}
+
 std::string ReadContent(const std::wstring& path) {
     platform::FileHandle file = platform::OwnFile(
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));

@@ -1,6 +1,7 @@
 // A folder of the test's own under the Wine prefix's temporary folder, removed afterwards.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ bool WriteCaseTwin(const std::wstring& path, const std::string& content);
 // The names in a folder (ending in "\"), sorted by code unit; "." and ".." left out.
 std::vector<std::wstring> ListNames(const std::wstring& folder);
 std::string ReadContent(const std::wstring& path);
+// Every file of a folder with its content: what a job left there, to compare with what it should.
+using Files = std::map<std::wstring, std::string>;
+Files Contents(const TempFolder& folder);
 bool Exists(const std::wstring& path);
 void SetAttributes(const std::wstring& path, unsigned attributes);
 // Removes a folder and everything in it, read-only and hidden files included.

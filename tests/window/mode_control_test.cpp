@@ -610,29 +610,39 @@ TEST_F(ApplyFromWindowTest, AProgramInUseIsRefusedAndOkAgainUpgradesItOnceClosed
     }
 }
 
-// A folder the user may not change is said plainly, for real and through the fault layer.
-TEST_F(ApplyFromWindowTest, AFolderWithoutRightsAsksForAdministratorRights) {
-    const std::wstring said = L"Changing " + platform::WithoutTrailingSlash(programFolder.Path()) +
-                              L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, "
-                              L"then try again. Nothing was changed.";
-    const auto folder = testing_support::UnixName(programFolder.Path());
-    for (const bool real : {true, false}) {
-        SCOPED_TRACE(real ? "an unchangeable folder" : "no rights, as the fault layer has it");
-        ChooseBoth();
-        if (real) {
-            if (!folder || !testing_support::RunOnHost("chattr +i \"$1\"", {*folder})) continue;
-            testing_support::Press(*form, ID_CMD_OPENOK);
-            testing_support::RunOnHost("chattr -i \"$1\"", {*folder});
-        } else {
-            testing_support::WindowsAsItIs windows;
-            windows.NoRights(programFolder.Path());
-            testing_support::Press(*form, ID_CMD_OPENOK);
-        }
-        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{said});
+// A folder the user may not change is said plainly, with the panel kept and nothing changed.
+class RightsFromWindowTest : public ApplyFromWindowTest {
+protected:
+    void ExpectAskedForRights() {
+        EXPECT_EQ(messages.Messages(),
+                  std::vector<std::wstring>{L"Changing " + platform::WithoutTrailingSlash(programFolder.Path()) +
+                                            L" needs administrator rights. Start Brevlo Upgrade Manager with Run as "
+                                            L"administrator, then try again. Nothing was changed."});
         EXPECT_TRUE(form->picFileOpen.Visible());
         EXPECT_EQ(testing_support::ListNames(programFolder.Path()), std::vector<std::wstring>{L"Tool X.exe"});
         EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
     }
+};
+
+TEST_F(RightsFromWindowTest, AFolderWithoutRightsAsTheFaultLayerHasIt) {
+    ChooseBoth();
+    {
+        testing_support::WindowsAsItIs windows;
+        windows.NoRights(programFolder.Path());
+        testing_support::Press(*form, ID_CMD_OPENOK);
+    }
+    ExpectAskedForRights();
+}
+
+// Made unchangeable from the host, as no rights make it on Windows.
+TEST_F(RightsFromWindowTest, AFolderThatCannotBeChangedForReal) {
+    ChooseBoth();
+    const auto folder = testing_support::UnixName(programFolder.Path());
+    if (!folder || !testing_support::RunOnHost("chattr +i \"$1\"", {*folder}))
+        GTEST_SKIP() << "chattr +i needs a Linux host, root and a file system that has the flag";
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    testing_support::RunOnHost("chattr -i \"$1\"", {*folder});
+    ExpectAskedForRights();
 }
 
 // A scanner holds the previous backup for a while: the window waits it out, and the history line
