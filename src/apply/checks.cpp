@@ -8,6 +8,7 @@
 
 #include "apply/refusal.h"
 #include "platform/os/files.h"
+#include "platform/os/signature.h"
 
 namespace apply {
 namespace {
@@ -117,6 +118,53 @@ void CheckNotSameFile(const std::wstring& upgradeFile, const std::wstring& progr
     }
     throw Refusal(programFile + L" is already this upgrade. Nothing was changed, and its backup was kept.",
                   Refusal::Kind::AlreadyDone);
+}
+
+namespace {
+
+std::wstring NotSigned(const std::wstring& programFile, const platform::Publisher& publisher) {
+    return L"The upgrade file is not signed, but " + programFile + L" is signed by " + publisher.Name() +
+           L". Nothing was changed.";
+}
+
+void CheckSameSigner(const platform::Publisher& upgrade, const platform::Publisher& installed,
+                     const std::wstring& programFile, bool otherPublisher) {
+    if (upgrade == installed || otherPublisher) return;
+    throw Refusal(L"The upgrade file is signed by " + upgrade.Name() + L", but " + programFile + L" is signed by " +
+                  installed.Name() + L". Nothing was changed.");
+}
+
+}  // namespace
+
+void CheckSigners(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile,
+                  bool otherPublisher) {
+    const auto installed = platform::SignerOf(program);
+    if (!installed) return;
+    const auto upgrade = platform::SignerOf(upgradeFile);
+    if (!upgrade) throw Refusal(NotSigned(programFile, *installed));
+    CheckSameSigner(*upgrade, *installed, programFile, otherPublisher);
+}
+
+void CheckSignature(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile,
+                    bool otherPublisher) {
+    using Result = platform::SignatureCheck::Result;
+    const auto installed = platform::SignerOf(program);
+    if (!installed) return;
+    const platform::SignatureCheck check = platform::VerifySignature(upgradeFile);
+    switch (check.result) {
+    case Result::None:
+        throw Refusal(NotSigned(programFile, *installed));
+    case Result::Changed:
+        throw Refusal(L"The upgrade file's signature does not match its contents: it was changed after it was "
+                      L"signed. Nothing was changed.");
+    case Result::Unchecked:
+        throw Refusal(L"The upgrade file's signature could not be checked: " + check.reason + L". Nothing was changed.");
+    case Result::Valid:
+        break;
+    }
+    const auto upgrade = platform::SignerOf(upgradeFile);
+    if (!upgrade) throw Refusal(NotSigned(programFile, *installed));
+    CheckSameSigner(*upgrade, *installed, programFile, otherPublisher);
 }
 
 std::optional<std::wstring> OlderVersionQuestion(const std::wstring& upgradeFile, const std::wstring& program,

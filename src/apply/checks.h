@@ -26,6 +26,17 @@ void CheckBackup(const std::wstring& backup, const std::wstring& program);
 // The installed program is not already the upgrade, byte for byte.
 void CheckNotSameFile(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile);
 
+// The publisher's rule: an upgrade of a signed program must be signed by the same publisher (the
+// subject's organisation and common name; a renewed certificate is the same publisher). An
+// unsigned program takes any upgrade. CheckSigners compares the signers only, reading neither
+// file whole; CheckSignature also verifies the upgrade's whole signature, and refuses one that
+// does not match the file, or cannot be checked, whatever otherPublisher says. otherPublisher:
+// a valid signature of another publisher is accepted.
+void CheckSigners(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile,
+                  bool otherPublisher);
+void CheckSignature(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile,
+                    bool otherPublisher);
+
 // When both files have a version resource and the upgrade's is lower: the question to ask
 // before going on.
 std::optional<std::wstring> OlderVersionQuestion(const std::wstring& upgradeFile, const std::wstring& program,

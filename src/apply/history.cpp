@@ -8,6 +8,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "platform/os/signature.h"
 #include "platform/os/text.h"
 
 namespace apply {
@@ -19,6 +20,16 @@ std::string HashOrDash(const std::wstring& program) {
         return platform::PathExists(program) ? Sha256OfFile(program) : "-";
     } catch (const platform::Failure&) {
         return "-";
+    }
+}
+
+// Who signed the program, or "-" when no one did (or it cannot be read).
+std::wstring SignerOrDash(const std::wstring& program) {
+    try {
+        const auto signer = platform::PathExists(program) ? platform::SignerOf(program) : std::nullopt;
+        return signer ? signer->Name() : L"-";
+    } catch (const platform::Failure&) {
+        return L"-";
     }
 }
 
@@ -37,7 +48,10 @@ HistoryLine::HistoryLine(std::wstring operation, std::wstring program, std::wstr
       userFolder_(std::move(userFolder)),
       extraLog_(std::move(extraLog)) {}
 
-void HistoryLine::TakeBefore() { before_ = HashOrDash(program_); }
+void HistoryLine::TakeBefore() {
+    before_ = HashOrDash(program_);
+    signerBefore_ = SignerOrDash(program_);
+}
 
 void HistoryLine::Ended(const Outcome& outcome) {
     Write(HistoryResult(outcome), HistoryReason(outcome), outcome.kind == Outcome::Kind::Done ? outcome.done.sha256 : "");
@@ -50,7 +64,8 @@ void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, 
     if (before_.empty()) TakeBefore();
     const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + operation_ + L"\t" +
                                               Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
-                             "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\r\n";
+                             "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\t" +
+                             platform::ToUtf8(Field(signerBefore_) + L"\t" + Field(SignerOrDash(program_))) + "\r\n";
     for (const std::wstring& log : {platform::Join(userFolder_, kHistoryLog), extraLog_}) {
         if (log.empty()) continue;
         try {

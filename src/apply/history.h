@@ -8,8 +8,8 @@
 
 namespace apply {
 
-// Begun before a job; TakeBefore reads the program's SHA-256 once the job holds the program's
-// lock, so that the line tells what the job replaced, also when it waited for another. One of
+// Begun before a job; TakeBefore reads the program's SHA-256 and signer once the job holds the
+// program's lock, so that the line tells what the job replaced, also when it waited for another. One of
 // Ended or Repaired writes the line. A log that cannot be written never stops
 // the job: Problem says why.
 class HistoryLine {
@@ -33,6 +33,7 @@ private:
 
     std::wstring operation_, program_, userFolder_, extraLog_;
     std::string before_;
+    std::wstring signerBefore_;
     std::wstring problem_;
 };
 

@@ -73,6 +73,14 @@ JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, 
     return record;
 }
 
+Saying::Saying(const Tell& doing, const std::wstring& words) : doing_(doing) {
+    if (doing_) doing_(words);
+}
+
+Saying::~Saying() {
+    if (doing_) doing_({});
+}
+
 void AtStep(Step step, const std::function<void()>& body) {
     try {
         body();

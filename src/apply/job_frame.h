@@ -29,6 +29,18 @@ void RefuseWhileInUse(const std::wstring& program);
 JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
                           const std::wstring& backup);
 
+// Says what a long check does, through the request's doing, for as long as it lives.
+class Saying {
+public:
+    Saying(const Tell& doing, const std::wstring& words);
+    ~Saying();
+    Saying(const Saying&) = delete;
+    Saying& operator=(const Saying&) = delete;
+
+private:
+    const Tell& doing_;
+};
+
 // Runs body; a failure in it is the job's, at step.
 void AtStep(Step step, const std::function<void()>& body);
 

@@ -47,11 +47,12 @@ UpgradeFileChoice ChooseUpgradeFile(const std::wstring& folder, const std::wstri
 }
 
 ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std::wstring& baseName,
-                                     const std::wstring& folder, const std::wstring& name) {
+                                     const std::wstring& folder, const std::wstring& name, bool otherPublisher) {
     const std::wstring file = NameOnDisk(L"program file", folder, name);
     const std::wstring programName = ProgramNameOf(file);
     if (!EqualsNoCase(programName, baseName)) throw Refusal(NotThisProgram(programName, baseName));
     CheckProcessor(upgradeFile, folder + file);
+    CheckSigners(upgradeFile, folder + file, file, otherPublisher);
     // The program keeps its own spelling: in a case-sensitive folder it is the only one that names it.
     return {file, ProgramFileOf(programName), programName};
 }
@@ -65,16 +66,17 @@ ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::ws
     return {file, file, programName};
 }
 
-Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& programPath) {
+Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& programPath, bool otherPublisher) {
     const UpgradeFileChoice upgrade = ChooseUpgradeFile(FolderOf(upgradePath), NameOf(upgradePath));
     const std::wstring folder = FolderOf(programPath);
     const ProgramChoice program = ChooseProgramToUpgrade(FolderOf(upgradePath) + upgrade.file, upgrade.baseName,
-                                                         folder, NameOf(programPath));
+                                                         folder, NameOf(programPath), otherPublisher);
     if (program.programFile != program.chosen) throw Refusal(kWrongProgramFile);
     Request request;
     request.programFolder = folder;
     request.baseName = program.baseName;
     request.upgradeFile = FolderOf(upgradePath) + upgrade.file;
+    request.otherPublisher = otherPublisher;
     return request;
 }
 

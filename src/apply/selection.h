@@ -31,9 +31,10 @@ struct ProgramChoice {
 };
 // The program file name in folder to be replaced by upgradeFile, made for baseName: refused when
 // it is not there or is a folder, when its name is not a program's or is a backup's, when it is
-// another program's, and when the upgrade is built for another processor.
+// another program's, when the upgrade is built for another processor, and when the program is
+// signed and the upgrade is not signed by its publisher (otherPublisher: by any).
 ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std::wstring& baseName,
-                                     const std::wstring& folder, const std::wstring& name);
+                                     const std::wstring& folder, const std::wstring& name, bool otherPublisher = false);
 // The program file name in folder to be taken back to its backup: refused as above, when it has
 // no backup beside it, and when the backup is not a whole program for the program's processor.
 ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name);
@@ -41,7 +42,7 @@ ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::ws
 // The same rules for files named by their full paths, both at once. A command changes exactly
 // the program it names: a name the upgrade would not replace itself ("Tool.exe.exe" stands
 // for "Tool.exe") is refused.
-Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& programPath);
+Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& programPath, bool otherPublisher = false);
 Request SelectDowngrade(const std::wstring& programPath);
 
 }  // namespace apply

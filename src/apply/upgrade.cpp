@@ -31,6 +31,11 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     AtStep(Step::UpgradeInPlace, [&] { CheckUpgradeFile(request.upgradeFile); });
     AtStep(Step::ProgramAttributes, [&] {
         CheckProcessor(request.upgradeFile, program);
+        {
+            // Once per job: the verification reads the whole upgrade file.
+            const Saying saying(request.doing, L"Checking the upgrade file's signature...");
+            CheckSignature(request.upgradeFile, program, programFile, request.otherPublisher);
+        }
         CheckNotSameFile(request.upgradeFile, program, programFile);
     });
     // A drive without room is found before anything is written, the journal included.

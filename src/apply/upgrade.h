@@ -55,6 +55,10 @@ struct Request {
     // before it checks anything: the program is now what the job will replace.
     std::function<void()> ready;
     unsigned long lockWait = 0;  // how long to wait for another instance's job, in milliseconds
+    // Upgrade: a valid signature of a publisher other than the program's is accepted.
+    bool otherPublisher = false;
+    // Words for what a long check is doing while it lasts, for a window to show; may be empty.
+    Tell doing;
 };
 
 // What a job did, names in the program folder.
@@ -72,7 +76,7 @@ using Confirm = std::function<bool(const std::wstring& question)>;
 
 // The executable becomes the single backup, base name + "_old.exe", and the upgrade file takes
 // its name, base name + ".exe". First the checks of checks.h refuse a damaged upgrade, one for
-// another processor, or one the program already is; then an older build is put to confirm
+// another processor, one not signed by a signed program's publisher, or one the program already is; then an older build is put to confirm
 // (none given: it goes on). Nothing, with nothing changed, when confirm says no. copying hears
 // how far the copy is.
 std::optional<Done> Upgrade(const Request& request, const Confirm& confirm = {},

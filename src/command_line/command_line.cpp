@@ -27,6 +27,7 @@ struct Command {
     std::wstring operation;  // "upgrade" or "downgrade"
     std::wstring upgradeFile, programPath;
     bool allowOlder = false;
+    bool allowOtherPublisher = false;
     std::wstring log;
 };
 
@@ -41,6 +42,8 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
             command.operation = Is(args[i], L"/upgrade") ? L"upgrade" : L"downgrade";
         } else if (Is(args[i], L"/allow-older")) {
             command.allowOlder = true;
+        } else if (Is(args[i], L"/allow-other-publisher")) {
+            command.allowOtherPublisher = true;
         } else if (Is(args[i], L"/log") && i + 1 < args.size() && command.log.empty()) {
             command.log = FullPath(args[++i]);
         } else if (!args[i].empty() && args[i][0] != L'/') {
@@ -52,7 +55,8 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
     if (command.operation == L"upgrade" && files.size() == 2) {
         command.upgradeFile = files[0];
         command.programPath = files[1];
-    } else if (command.operation == L"downgrade" && files.size() == 1 && !command.allowOlder) {
+    } else if (command.operation == L"downgrade" && files.size() == 1 && !command.allowOlder &&
+               !command.allowOtherPublisher) {
         command.programPath = files[0];
     } else {
         return std::nullopt;
@@ -141,7 +145,8 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     std::wstring program = command.programPath;
     const apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
         apply::Request request = command.operation == L"upgrade"
-                                     ? apply::SelectUpgrade(command.upgradeFile, command.programPath)
+                                     ? apply::SelectUpgrade(command.upgradeFile, command.programPath,
+                                                            command.allowOtherPublisher)
                                      : apply::SelectDowngrade(command.programPath);
         request.userFolder = userFolder;
         request.told = error;
@@ -185,9 +190,13 @@ int ExitCodeOf(const apply::Outcome& outcome) {
 
 std::wstring Usage() {
     return Lines({L"Usage:",
-                  L"  \"Brevlo Upgrade Manager.exe\" /upgrade <upgrade file> <program file> [/allow-older] [/log <file>]",
+                  L"  \"Brevlo Upgrade Manager.exe\" /upgrade <upgrade file> <program file> [/allow-older]",
+                  L"      [/allow-other-publisher] [/log <file>]",
                   L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>]",
                   L"  \"Brevlo Upgrade Manager.exe\" /?",
+                  L"A signed program is only replaced by an upgrade with a valid signature of the same publisher",
+                  L"(the signer's organisation and name); /allow-other-publisher accepts a valid signature of",
+                  L"another publisher, never a broken one. An unsigned program takes any upgrade.",
                   L"Exit codes:",
                   L"  0       done",
                   L"  1       the command line is wrong (this text is printed)",

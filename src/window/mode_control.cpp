@@ -84,6 +84,9 @@ apply::Outcome frmUpgrade::RunJob(apply::HistoryLine& history) {
     request.userFolder = UserDataFolder();
     request.told = [](const std::wstring& words) { ShowMessage(words); };
     request.ready = [&] { history.TakeBefore(); };
+    // A long check says what it does where the help is, and gives the help back when it is done.
+    const std::wstring help = lblHelp.Caption();
+    request.doing = [this, help](const std::wstring& words) { lblHelp.SetCaption(words.empty() ? help : words); };
     // The window takes no input while the job runs, waits for a brief lock included; the bar goes
     // with the job, before anything is said of its end.
     LongJob copying(*this, prgCopy);

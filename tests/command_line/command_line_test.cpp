@@ -26,6 +26,7 @@
 #include "support/journals.h"
 #include "support/other_process.h"
 #include "support/seams.h"
+#include "support/signing.h"
 #include "support/temp_folder.h"
 #include "support/test_drive.h"
 
@@ -138,7 +139,7 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
     // The program's hashes before and after, the latter taken from the copy as it was written.
     EXPECT_NE(ReadContent(upgradeLog).find("\tdone\t-\t" + apply::Sha256Of(kVersion1) + "\t" +
-                                           apply::Sha256Of(Program("version 2")) + "\r\n"),
+                                           apply::Sha256Of(Program("version 2")) + "\t-\t-\r\n"),
               std::string::npos)
         << ReadContent(upgradeLog);
 
@@ -336,6 +337,48 @@ TEST_F(CommandLineTest, ABackupHeldForAMomentIsWaitedFor) {
     const size_t tries = line.find(said);
     ASSERT_NE(tries, std::string::npos) << line;
     EXPECT_GT(std::stoi(line.substr(tries + said.size())), 1) << line;
+}
+
+// The publisher's rule on the command line: a refusal is code 2 with its words; a valid signature
+// of another publisher passes with /allow-other-publisher, a broken one never.
+TEST_F(CommandLineTest, ASignedProgramTakesOnlyItsPublishersUpgrade) {
+    if (!testing_support::CanSign()) GTEST_SKIP() << "signing needs a Linux host with openssl and osslsigncode";
+    for (const testing_support::PublisherCase& c : testing_support::PublisherCases()) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW((program / L"Tool X_old.exe").c_str());
+        testing_support::WriteSigned(program / L"Tool X.exe", kVersion1, c.program);
+        testing_support::WriteSigned(upgrades / L"Tool_X(2.0).zup", Program("version 2"), c.upgrade,
+                                     c.changedAfterSigning);
+        const std::string before = ReadContent(program / L"Tool X.exe");
+        const Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " +
+                                         Quoted(program / L"Tool X.exe") +
+                                         (c.otherPublisher ? L" /allow-other-publisher" : L""));
+        if (c.refusal.empty()) {
+            EXPECT_EQ(result.code, 0u) << result.out << result.error;
+            EXPECT_EQ(ReadContent(program / L"Tool X.exe"), ReadContent(upgrades / L"Tool_X(2.0).zup"));
+        } else {
+            EXPECT_EQ(result.code, 2u) << result.out << result.error;
+            EXPECT_EQ(result.out, platform::ToUtf8(c.refusal + L"\r\n"));
+            EXPECT_EQ(ReadContent(program / L"Tool X.exe"), before);
+            EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        }
+    }
+}
+
+// The history line names who signed the program before and after.
+TEST_F(CommandLineTest, TheHistoryLineNamesTheSignersBeforeAndAfter) {
+    if (!testing_support::CanSign()) GTEST_SKIP() << "signing needs a Linux host with openssl and osslsigncode";
+    const std::wstring log = upgrades / L"upgrade.log";
+    testing_support::WriteSigned(program / L"Tool X.exe", kVersion1, testing_support::Signer::PublisherA);
+    testing_support::WriteSigned(upgrades / L"Tool_X(2.0).zup", Program("version 2"),
+                                 testing_support::Signer::PublisherB);
+    const Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " +
+                                     Quoted(program / L"Tool X.exe") + L" /allow-other-publisher /log " + Quoted(log));
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    const std::string signers = "\t" + platform::ToUtf8(testing_support::SignerName(testing_support::Signer::PublisherA)) +
+                                "\t" + platform::ToUtf8(testing_support::SignerName(testing_support::Signer::PublisherB)) +
+                                "\r\n";
+    EXPECT_NE(ReadContent(log).find(signers), std::string::npos) << ReadContent(log);
 }
 
 TEST_F(CommandLineTest, AFullDriveFailsAtStepThree) {
@@ -541,7 +584,7 @@ TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItRepla
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
     EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     EXPECT_NE(ReadContent(log).find("\tdone\t-\t" + apply::Sha256Of(Program("version 2")) + "\t" +
-                                    apply::Sha256Of(Program("version 3")) + "\r\n"),
+                                    apply::Sha256Of(Program("version 3")) + "\t-\t-\r\n"),
               std::string::npos)
         << ReadContent(log);
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "support/form_fixture.h"
+#include "support/signing.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
 
@@ -93,4 +94,36 @@ TEST_F(ChecksFromWindowTest, AnOlderBuildIsAskedAboutAndNoChangesNothing) {
             EXPECT_EQ(ReadContent(programFolder / L"Tool X.exe"), newer);
         }
     }
+}
+
+// The publisher's rule from the window: the signers are compared when the program is clicked, the
+// whole signature at OK; there is no way around it here.
+TEST_F(ChecksFromWindowTest, AnUpgradeNotSignedByTheProgramsPublisherIsRefusedWhenClicked) {
+    if (!testing_support::CanSign()) GTEST_SKIP() << "signing needs a Linux host with openssl and osslsigncode";
+    testing_support::WriteSigned(programFolder / L"Tool X.exe", Program("1.0"), testing_support::Signer::PublisherA);
+    const std::string before = ReadContent(programFolder / L"Tool X.exe");
+    ToProgramStep(Program("2.0"));
+    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+    EXPECT_EQ(messages.Messages(), Messages{L"The upgrade file is not signed, but Tool X.exe is signed by " +
+                                            testing_support::SignerName(testing_support::Signer::PublisherA) +
+                                            L". Nothing was changed."});
+    EXPECT_FALSE(form->picFileOpen.Visible());
+    EXPECT_EQ(ReadContent(programFolder / L"Tool X.exe"), before);
+}
+
+TEST_F(ChecksFromWindowTest, AnUpgradeChangedAfterItWasSignedIsRefusedAtOk) {
+    if (!testing_support::CanSign()) GTEST_SKIP() << "signing needs a Linux host with openssl and osslsigncode";
+    testing_support::WriteSigned(programFolder / L"Tool X.exe", Program("1.0"), testing_support::Signer::PublisherA);
+    const std::string before = ReadContent(programFolder / L"Tool X.exe");
+    testing_support::WriteSigned(documents / L"signed.zup", Program("2.0"), testing_support::Signer::PublisherA, true);
+    ToProgramStep(ReadContent(documents / L"signed.zup"));
+    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+    ASSERT_TRUE(form->picFileOpen.Visible()) << "the same signer passes the click";
+    const std::wstring help = form->lblHelp.Caption();
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    EXPECT_EQ(form->lblHelp.Caption(), help) << "the help is back once the check is done";
+    EXPECT_EQ(messages.Messages(), Messages{L"The upgrade file's signature does not match its contents: it was "
+                                            L"changed after it was signed. Nothing was changed."});
+    EXPECT_EQ(testing_support::ListNames(programFolder.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    EXPECT_EQ(ReadContent(programFolder / L"Tool X.exe"), before);
 }

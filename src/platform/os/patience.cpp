@@ -6,6 +6,7 @@
 
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
+#include "platform/os/waits.h"
 
 namespace platform {
 namespace {
@@ -33,19 +34,6 @@ unsigned long PauseAfter(int tries) {
 }
 
 }  // namespace
-
-void PauseKeepingWindows(unsigned long milliseconds) {
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    for (;;) {
-        // Painting only, as during a copy: input waits until the job has ended. Messages sent from
-        // elsewhere are answered inside PeekMessage.
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&message);
-        const ULONGLONG now = GetTickCount64();
-        if (now >= end) return;
-        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_PAINT | QS_SENDMESSAGE, 0);
-    }
-}
 
 struct Patience::State {
     Patience* outer = nullptr;

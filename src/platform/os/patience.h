@@ -40,11 +40,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// A wait of so many milliseconds that keeps the thread's windows painted and answering what other
-// threads and processes send them; input waits until it is over.
-void PauseKeepingWindows(unsigned long milliseconds);
-// The pause before a change is tried again, PauseKeepingWindows; tests replace it, so that none
-// waits for real.
+// The pause before a change is tried again, PauseKeepingWindows (waits.h); tests replace it, so
+// that none waits for real.
 Seam<void(unsigned long milliseconds)>& PauseSeam();
 
 }  // namespace platform
