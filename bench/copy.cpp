@@ -1,19 +1,27 @@
-// The staging copy, three ways, each against what the platform itself takes:
-//   bench_copy DATA_FOLDER FULL_DRIVE_FOLDER
+// The staging copy, four ways, each against what the platform itself takes:
+//   bench_copy DATA_FOLDER FULL_DRIVE_FOLDER [SIGNED_FOLDER]
+//   bench_copy --prepare DATA_FOLDER   (writes the 2 GiB upgrade file, for scripts/bench to sign)
 // - a whole upgrade of a 2 GiB upgrade file, from "OK" to success, against CopyFileW of the same
 //   file on the same drive, flushed to the disk;
+// - with SIGNED_FOLDER (a signed Bench.exe and a signed Bench(2.0).zup of the same publisher): the
+//   same upgrade of a signed program, against the unsigned upgrade plus one WinVerifyTrust of the
+//   signed upgrade file alone;
 // - the same upgrade onto a drive with 1 GiB free, against CopyFileW failing there;
-// - the window during such an upgrade, probed from another process by bench_probe.
+// - the window during such an upgrade, probed from another process by bench_probe (during the
+//   signature check too, when signed).
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "measure.h"
 #include "platform/os/process.h"
 #include "platform/os/shell.h"
+#include "platform/os/signature.h"
 #include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
 #include "window/resource_ids.h"
@@ -81,18 +89,24 @@ void CopyAndFlush(const std::wstring& from, const std::wstring& to) {
     CloseHandle(copy);
 }
 
-// The program as installed before each upgrade, a small executable and no backup, and the window
-// with the upgrade file chosen and its panel up: the next "OK" upgrades.
-std::unique_ptr<frmUpgrade> ReadyToUpgrade(const std::wstring& programFolder, const std::wstring& root) {
+// The program as installed before each upgrade, a small executable (a copy of installed, when
+// given) and no backup, and the window with the upgrade file of upgradeFolder chosen and its panel
+// up: the next "OK" upgrades.
+std::unique_ptr<frmUpgrade> ReadyToUpgrade(const std::wstring& programFolder, const std::wstring& upgradeFolder,
+                                           const std::wstring& installed = {}) {
     CreateDirectoryW(programFolder.c_str(), nullptr);
-    WriteFileOf(bench::Child(programFolder, L"Bench.exe"), kProgramSize);
+    if (installed.empty()) {
+        WriteFileOf(bench::Child(programFolder, L"Bench.exe"), kProgramSize);
+    } else {
+        CopyFileW(installed.c_str(), bench::Child(programFolder, L"Bench.exe").c_str(), FALSE);
+    }
     auto form = std::make_unique<frmUpgrade>();
     form->Load();
     auto& state = form->state;
     state.intStep = 1;
     state.strBaseName = L"Bench";
     state.strProgramFolder = programFolder + L"\\";
-    state.strUpgradeFolder = root + L"\\";
+    state.strUpgradeFolder = upgradeFolder + L"\\";
     state.strUpgradeFile = L"Bench(2.0).zup";
     form->picFileOpen.SetVisible(true);
     return form;
@@ -107,7 +121,10 @@ void RemoveInstall(const std::wstring& folder) {
 
 // Every run writes a file of its own, and all are removed at the end: removing a 2 GiB file
 // between runs would leave the drive freeing its blocks while the next run writes.
-bool Upgrades(const std::wstring& root, const std::wstring& upgrade) {
+// Upgrades from "OK" to success, taking turns with floor: the medians of both; nothing when an
+// upgrade did not succeed. The installed program is a copy of installed, when given.
+std::optional<bench::Pair> TimedUpgrades(const std::wstring& root, const std::wstring& upgradeFolder,
+                                         const std::wstring& installed, const std::function<void(int run)>& floor) {
     const std::wstring program = bench::Child(root, L"Program");
     CreateDirectoryW(program.c_str(), nullptr);
     const int runs = 5;
@@ -115,22 +132,49 @@ bool Upgrades(const std::wstring& root, const std::wstring& upgrade) {
     std::unique_ptr<frmUpgrade> form;
     bool upgraded = true;
     const bench::Pair times = bench::Alternate(
-        runs, [&] { CopyAndFlush(upgrade, bench::Child(program, L"bare copy " + std::to_wstring(++floorRun) + L".exe")); },
-        [&] { form = ReadyToUpgrade(bench::Child(program, std::to_wstring(++utilityRun)), root); },
+        runs, [&] { floor(++floorRun); },
+        [&] { form = ReadyToUpgrade(bench::Child(program, std::to_wstring(++utilityRun)), upgradeFolder, installed); },
         [&] {
             PressOk(*form);
             upgraded = upgraded && !form->Loaded();
         });
     form.reset();
-    for (int i = 1; i <= runs; ++i) {
-        DeleteFileW(bench::Child(program, L"bare copy " + std::to_wstring(i) + L".exe").c_str());
-        RemoveInstall(bench::Child(program, std::to_wstring(i)));
-    }
-    if (!upgraded) {
+    for (int i = 1; i <= runs; ++i) RemoveInstall(bench::Child(program, std::to_wstring(i)));
+    if (!upgraded) return std::nullopt;
+    return times;
+}
+
+// The unsigned upgrade's median, for the signed case to compare with; nothing when it failed.
+// met: whether it met its target.
+std::optional<double> Upgrades(const std::wstring& root, const std::wstring& upgrade, bool& met) {
+    const std::wstring program = bench::Child(root, L"Program");
+    const auto bareCopy = [&](int run) { return bench::Child(program, L"bare copy " + std::to_wstring(run) + L".exe"); };
+    const auto times = TimedUpgrades(root, root, {}, [&](int run) { CopyAndFlush(upgrade, bareCopy(run)); });
+    for (int i = 1; i <= 5; ++i) DeleteFileW(bareCopy(i).c_str());
+    if (!times) {
         std::fprintf(stderr, "copy: the upgrade did not succeed\n");
+        met = false;
+        return std::nullopt;
+    }
+    met = bench::Report("copy 2 GiB upgrade", "s", times->utility, times->floor, 1.05) && met;
+    return times->utility;
+}
+
+// A signed program and a signed upgrade of its publisher: the upgrade may cost the unsigned one
+// plus one verification of the signature alone.
+bool SignedUpgrades(const std::wstring& root, const std::wstring& signedFolder, double unsignedUpgrade) {
+    const std::wstring upgrade = bench::Child(signedFolder, L"Bench(2.0).zup");
+    bool valid = true;
+    const auto times = TimedUpgrades(root, signedFolder, bench::Child(signedFolder, L"Bench.exe"), [&](int) {
+        valid = platform::VerifySignature(upgrade).result == platform::SignatureCheck::Result::Valid && valid;
+    });
+    if (!times || !valid) {
+        std::fprintf(stderr, "signed copy: %s\n", !valid ? "the signature is not valid" : "the upgrade did not succeed");
         return false;
     }
-    return bench::Report("copy 2 GiB upgrade", "s", times.utility, times.floor, 1.05);
+    std::printf("signed copy 2 GiB upgrade: the signature check alone %.3f s, the unsigned upgrade %.3f s\n",
+                times->floor, unsignedUpgrade);
+    return bench::Report("signed copy 2 GiB upgrade", "s", times->utility, unsignedUpgrade + times->floor, 1.0);
 }
 
 // The drive holds the program and 1 GiB more: the system's copy fills it before it fails.
@@ -175,10 +219,12 @@ void RunMessagesFor(DWORD milliseconds) {
     }
 }
 
-// bench_probe, beside this program, watches the window until it closes after the upgrade.
-bool AnswersDuringAnUpgrade(const std::wstring& root) {
+// bench_probe, beside this program, watches the window until it closes after the upgrade, the
+// signed one when there is one: its signature is checked before the copy.
+bool AnswersDuringAnUpgrade(const std::wstring& root, const std::wstring& signedFolder) {
     const std::wstring program = bench::Child(root, L"Probed");
-    auto form = ReadyToUpgrade(program, root);
+    auto form = signedFolder.empty() ? ReadyToUpgrade(program, root)
+                                     : ReadyToUpgrade(program, signedFolder, bench::Child(signedFolder, L"Bench.exe"));
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring probe = self;
@@ -215,11 +261,13 @@ bool AnswersDuringAnUpgrade(const std::wstring& root) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    const bool prepare = argc == 3 && std::wstring(argv[1]) == L"--prepare";
     if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_copy DATA_FOLDER FULL_DRIVE_FOLDER\n");
+        std::fprintf(stderr, "usage: bench_copy DATA_FOLDER FULL_DRIVE_FOLDER [SIGNED_FOLDER]\n");
         return 2;
     }
-    const std::wstring root = argv[1];
+    const std::wstring root = argv[prepare ? 2 : 1];
+    const std::wstring signedFolder = argc > 3 ? argv[3] : L"";
     const std::wstring upgrade = bench::Child(root, L"Bench(2.0).zup");
     CreateDirectoryW(root.c_str(), nullptr);
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -227,13 +275,16 @@ int wmain(int argc, wchar_t** argv) {
         (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow) != kSize ||
         !StartsAsProgram(upgrade))
         WriteFileOf(upgrade, kSize, true);
+    if (prepare) return 0;
 
     platform::ProcessSetup process;
     auto quiet = platform::MessageBoxSeam().Replace([](const std::wstring&) {});
     auto documents = platform::SpecialFolderSeam().Replace([&](int) { return root; });
 
-    bool met = Upgrades(root, upgrade);
+    bool met = true;
+    const std::optional<double> unsignedUpgrade = Upgrades(root, upgrade, met);
+    if (!signedFolder.empty() && unsignedUpgrade) met = SignedUpgrades(root, signedFolder, *unsignedUpgrade) && met;
     met = FailsOnAFullDrive(root, upgrade, argv[2]) && met;
-    met = AnswersDuringAnUpgrade(root) && met;
+    met = AnswersDuringAnUpgrade(root, signedFolder) && met;
     return met ? 0 : 1;
 }
