@@ -7,11 +7,9 @@
 
 #include <cwchar>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/os/failure.h"
-#include "platform/os/handles.h"
 #include "platform/os/system_library.h"
 #include "platform/os/waits.h"
 
