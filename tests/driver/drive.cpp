@@ -1,13 +1,18 @@
 // Drives the running utility from another process, through its windows only, as a user would.
 //   drive answer-startup   answers the start-up message; prints the main window's left top width height
+//   drive upgrade UPGRADE PROGRAM
+//                          clicks the upgrade file, OK, the program file, OK; returns once the
+//                          progress bar shows the copy part-way; prints the window's place again
 //   drive close            closes the main window
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/ui/form.h"
 #include "tools/remote.h"
+#include "window/resource_ids.h"
 
 namespace {
 
@@ -18,6 +23,12 @@ DWORD ProgramProcess() {
     DWORD process = 0;
     if (form) GetWindowThreadProcessId(form, &process);
     return process;
+}
+
+void PrintPlace(HWND form) {
+    RECT r;
+    GetWindowRect(form, &r);
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 int AnswerStartup() {
@@ -33,10 +44,38 @@ int AnswerStartup() {
         std::fprintf(stderr, "the main window did not appear\n");
         return 1;
     }
-    RECT r;
-    GetWindowRect(form, &r);
-    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    PrintPlace(form);
     return 0;
+}
+
+bool Choose(HWND form, const std::wstring& file) {
+    HWND files = GetDlgItem(form, ID_FILELIST1);
+    const int index = remote::WaitForItem(files, file);
+    if (index < 0) return false;
+    remote::Click(files, index);
+    return true;
+}
+
+void PressOk(HWND form) { remote::Press(GetDlgItem(GetDlgItem(form, ID_PIC_FILEOPEN), ID_CMD_OPENOK)); }
+
+int Upgrade(const std::wstring& upgrade, const std::wstring& program) {
+    HWND form = FindWindowW(platform::kFormClassName, nullptr);
+    if (!form || !Choose(form, upgrade)) return 1;
+    PressOk(form);
+    if (!Choose(form, program)) return 1;
+    PressOk(form);
+    // Part-way: past a sixth and short of two thirds, so the picture shows a copy going on.
+    HWND bar = GetDlgItem(form, ID_PRG_COPY);
+    for (int i = 0; i < 1200; ++i, Sleep(25)) {
+        DWORD_PTR position = 0;
+        if (IsWindowVisible(bar) && SendMessageTimeoutW(bar, PBM_GETPOS, 0, 0, SMTO_NORMAL, 1000, &position) &&
+            position > 160 && position < 660) {
+            PrintPlace(form);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "the progress bar never showed the copy part-way\n");
+    return 1;
 }
 
 int Close() {
@@ -52,6 +91,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring command = argc > 1 ? argv[1] : L"";
     if (command == L"answer-startup") return AnswerStartup();
     if (command == L"close") return Close();
-    std::fprintf(stderr, "usage: drive answer-startup | close\n");
+    if (command == L"upgrade" && argc == 4) return Upgrade(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: drive answer-startup | upgrade UPGRADE PROGRAM | close\n");
     return 2;
 }
