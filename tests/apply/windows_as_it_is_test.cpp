@@ -124,12 +124,13 @@ TEST_P(WindowsAsItIsTest, AProgramInUseOrAFolderWithoutRightsIsRefusedBeforeAnyC
 // itself may still be opened for writing, only no file may be made, renamed or removed there.
 TEST_P(WindowsAsItIsTest, AFolderThatCannotBeChangedForRealNeedsAdministratorRights) {
     Job job(GetParam());
-    const auto folder = testing_support::UnixName(job.program.Path());
-    if (!folder || !testing_support::RunOnHost("chattr +i \"$1\"", {*folder}))
-        GTEST_SKIP() << "chattr +i needs a Linux host, root and a file system that has the flag";
     const Files before = Contents(job.program);
-    const apply::Outcome outcome = job.Run();
-    testing_support::RunOnHost("chattr -i \"$1\"", {*folder});
+    apply::Outcome outcome;
+    {
+        const testing_support::UnchangeableFolder unchangeable(job.program.Path());
+        if (!unchangeable.Made()) GTEST_SKIP() << unchangeable.kWhyNot;
+        outcome = job.Run();
+    }
     EXPECT_EQ(outcome.kind, Kind::NeedsRights) << platform::ToUtf8(outcome.words + outcome.reason);
     EXPECT_EQ(Contents(job.program), before);
     EXPECT_TRUE(job.NothingPending());

@@ -307,11 +307,12 @@ TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
 
 // An unchangeable folder, made so from the host as no rights make it on Windows.
 TEST_F(CommandLineTest, AFolderTheUserMayNotChangeEndsWithCodeFive) {
-    const auto folder = testing_support::UnixName(program.Path());
-    if (!folder || !testing_support::RunOnHost("chattr +i \"$1\"", {*folder}))
-        GTEST_SKIP() << "chattr +i needs a Linux host, root and a file system that has the flag";
-    const Result result = Upgrade();
-    testing_support::RunOnHost("chattr -i \"$1\"", {*folder});
+    Result result;
+    {
+        const testing_support::UnchangeableFolder unchangeable(program.Path());
+        if (!unchangeable.Made()) GTEST_SKIP() << unchangeable.kWhyNot;
+        result = Upgrade();
+    }
     EXPECT_EQ(result.code, 5u) << result.out << result.error;
     EXPECT_EQ(result.out, platform::ToUtf8(L"Changing " + platform::WithoutTrailingSlash(program.Path()) +
                                            L" needs administrator rights. Start Brevlo Upgrade Manager with Run as "

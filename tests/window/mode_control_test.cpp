@@ -637,11 +637,11 @@ TEST_F(RightsFromWindowTest, AFolderWithoutRightsAsTheFaultLayerHasIt) {
 // Made unchangeable from the host, as no rights make it on Windows.
 TEST_F(RightsFromWindowTest, AFolderThatCannotBeChangedForReal) {
     ChooseBoth();
-    const auto folder = testing_support::UnixName(programFolder.Path());
-    if (!folder || !testing_support::RunOnHost("chattr +i \"$1\"", {*folder}))
-        GTEST_SKIP() << "chattr +i needs a Linux host, root and a file system that has the flag";
-    testing_support::Press(*form, ID_CMD_OPENOK);
-    testing_support::RunOnHost("chattr -i \"$1\"", {*folder});
+    {
+        const testing_support::UnchangeableFolder unchangeable(programFolder.Path());
+        if (!unchangeable.Made()) GTEST_SKIP() << unchangeable.kWhyNot;
+        testing_support::Press(*form, ID_CMD_OPENOK);
+    }
     ExpectAskedForRights();
 }
 
