@@ -1,6 +1,9 @@
 /* Holds a file open the way a running program holds its executable, or runs without holding
-   anything, as a program does that a job must not replace: hold_open <file or -> <seconds>, the
-   seconds perhaps with a fraction. */
+   anything, as a program does that a job must not replace:
+     hold_open <file or -> <seconds> [event]
+   the seconds perhaps with a fraction. The named event, when given, is set once the file is held:
+   the starter waits for it rather than trying the file itself, which would stand in the way of
+   the hold. The exit code says why a file could not be held. */
 #include <windows.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -10,7 +13,14 @@ int wmain(int argc, wchar_t** argv) {
     HANDLE file = INVALID_HANDLE_VALUE;
     if (wcscmp(argv[1], L"-") != 0) {
         file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-        if (file == INVALID_HANDLE_VALUE) return 1;
+        if (file == INVALID_HANDLE_VALUE) return (int)GetLastError();
+    }
+    if (argc > 3) {
+        HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[3]);
+        if (held) {
+            SetEvent(held);
+            CloseHandle(held);
+        }
     }
     Sleep((DWORD)(_wtof(argv[2]) * 1000));
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);

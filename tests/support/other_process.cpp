@@ -2,32 +2,25 @@
 
 #include <windows.h>
 
-
 #include "platform/os/failure.h"
 #include "support/temp_folder.h"
 
 namespace testing_support {
 namespace {
 
-// Whether a file can be opened with access (shared every way) now.
-bool Opens(const std::wstring& path, DWORD access) {
-    return static_cast<bool>(platform::OwnFile(CreateFileW(path.c_str(), access,
-                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                                           nullptr, OPEN_EXISTING, 0, nullptr)));
-}
-
-// Until the process holds path as it should: it started, and the system knows its hold.
-void WaitUntilHeld(const std::wstring& path, DWORD access, HANDLE process) {
-    for (int i = 0; i < 1000 && Opens(path, access); ++i) {
-        if (WaitForSingleObject(process, 10) == WAIT_OBJECT_0) break;
-    }
-    if (Opens(path, access)) platform::ThrowError(ERROR_SHARING_VIOLATION, L"Hold", path);
+// A name for the event a holder sets once it holds its file, unique to this process and call.
+std::wstring HeldEventName() {
+    static unsigned serial = 0;
+    return L"Local\\brevlo-held-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
 }
 
 }  // namespace
 
 OtherProcess::OtherProcess(const std::wstring& program, const std::wstring& file, double seconds) {
-    std::wstring line = L"\"" + program + L"\" \"" + file + L"\" " + std::to_wstring(seconds);
+    const std::wstring eventName = HeldEventName();
+    const platform::FileHandle held = platform::FileHandle(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    if (!held) platform::ThrowLastError(L"Create the event of", file);
+    std::wstring line = L"\"" + program + L"\" \"" + file + L"\" " + std::to_wstring(seconds) + L" " + eventName;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -38,20 +31,23 @@ OtherProcess::OtherProcess(const std::wstring& program, const std::wstring& file
         platform::ThrowLastError(L"Start", program);
     CloseHandle(started.hThread);
     process_.reset(started.hProcess);
+    // Until it holds the file: it sets the event, or ends saying why it could not.
+    HANDLE either[] = {held.get(), process_.get()};
+    const DWORD woke = WaitForMultipleObjects(2, either, FALSE, 60000);
+    if (woke == WAIT_OBJECT_0) return;
+    DWORD code = ERROR_TIMEOUT;
+    if (woke == WAIT_OBJECT_0 + 1) GetExitCodeProcess(process_.get(), &code);
+    TerminateProcess(process_.get(), 1);
+    platform::ThrowError(code, L"Hold", file);
 }
 
 OtherProcess OtherProcess::Running(const std::wstring& program) {
     if (!CopyFileW(TestProgram(L"hold_open.exe").c_str(), program.c_str(), FALSE)) platform::ThrowLastError(L"Copy", program);
-    OtherProcess running(program, L"-", 60);
-    // A program that runs cannot be opened for writing.
-    WaitUntilHeld(program, GENERIC_WRITE, running.process_.get());
-    return running;
+    return OtherProcess(program, L"-", 60);
 }
 
 OtherProcess OtherProcess::Holding(const std::wstring& file, double seconds) {
-    OtherProcess holding(TestProgram(L"hold_open.exe"), file, seconds);
-    WaitUntilHeld(file, DELETE, holding.process_.get());
-    return holding;
+    return OtherProcess(TestProgram(L"hold_open.exe"), file, seconds);
 }
 
 OtherProcess::~OtherProcess() {
