@@ -56,10 +56,6 @@ OtherProcess::~OtherProcess() {
     WaitForSingleObject(process_.get(), INFINITE);
 }
 
-unsigned long OtherProcess::Id() const { return GetProcessId(process_.get()); }
-
-void OtherProcess::WaitUntilGone() const { WaitForSingleObject(process_.get(), INFINITE); }
-
 UnchangeableFolder::UnchangeableFolder(const std::wstring& folder) {
     const auto host = UnixName(folder);
     if (!host) return;

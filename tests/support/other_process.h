@@ -21,10 +21,6 @@ public:
     OtherProcess(OtherProcess&&) = default;
     OtherProcess& operator=(OtherProcess&&) = delete;
 
-    unsigned long Id() const;
-    // Waits until it has ended by itself.
-    void WaitUntilGone() const;
-
 private:
     OtherProcess(const std::wstring& program, const std::wstring& file, double seconds);
 

@@ -15,7 +15,6 @@ struct Publisher {
     bool operator==(const Publisher& other) const {
         return organisation == other.organisation && commonName == other.commonName;
     }
-    bool operator!=(const Publisher& other) const { return !(*this == other); }
     // The words for the user: the common name, and the organisation after it when that differs.
     std::wstring Name() const;
 };
