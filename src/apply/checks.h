@@ -1,18 +1,22 @@
-// Checks of an upgrade file against the installed program, made before anything on disk changes.
-// A check that fails throws Refusal with the words the user is shown; a file that cannot be read
-// at all throws platform::Failure.
+// Checks of an upgrade file against the installed program. A check that fails throws Refusal with
+// the words the user is shown; a file that cannot be read at all throws platform::Failure, and one
+// another program holds is Refusal::InUse.
+//
+// The window and the command line check the files by their paths as they are chosen; a job checks
+// them again through the handles it holds, and once more on the staged copy it is about to put in
+// place, so that what it installs is what was checked.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/os/application.h"
+#include "apply/program_image.h"
+#include "platform/os/files.h"
+#include "platform/os/signature.h"
 
 namespace apply {
 
-// The processor a whole Windows program is built for (its COFF machine field: x86 0x14c, x64
-// 0x8664, ARM64 0xaa64); nothing when the file is not a whole program: cut short, not a program
-// at all, or with parts that point past its end.
+// The processor a whole Windows program is built for; nothing when the file is not one.
 std::optional<unsigned short> ProgramMachine(const std::wstring& path);
 
 // The upgrade file is a whole Windows program.
@@ -23,23 +27,37 @@ void CheckProcessor(const std::wstring& upgradeFile, const std::wstring& program
 // A backup about to be put back is a whole Windows program, built for the installed program's
 // processor when that is a whole program itself.
 void CheckBackup(const std::wstring& backup, const std::wstring& program);
-// The installed program is not already the upgrade, byte for byte.
-void CheckNotSameFile(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile);
+void CheckBackup(platform::FileReader& backup, platform::FileReader& program);
 
 // The publisher's rule: an upgrade of a signed program must be signed by the same publisher (the
 // subject's organisation and common name; a renewed certificate is the same publisher). An
-// unsigned program takes any upgrade. CheckSigners compares the signers only, reading neither
-// file whole; CheckSignature also verifies the upgrade's whole signature, and refuses one that
-// does not match the file, or cannot be checked, whatever otherPublisher says. otherPublisher:
-// a valid signature of another publisher is accepted.
+// unsigned program takes any upgrade. otherPublisher: a signature of another publisher is
+// accepted. Compares the signers only; the job verifies the whole signature of its staged copy.
 void CheckSigners(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile,
                   bool otherPublisher);
-void CheckSignature(const std::wstring& upgradeFile, const std::wstring& program, const std::wstring& programFile,
-                    bool otherPublisher);
+
+// What a job found of the upgrade and the installed program, as it read them.
+struct Checked {
+    ProgramImage upgrade;
+    std::optional<platform::Publisher> upgradeSigner;
+    std::optional<ProgramImage> installed;  // nothing when the program is no whole program
+    std::optional<platform::Publisher> installedSigner;
+};
+
+// The job's checks, through readers it holds: a whole program, the processor, the publisher and
+// that the program is not already the upgrade, byte for byte.
+Checked CheckUpgrade(platform::FileReader& upgrade, platform::FileReader& program, const std::wstring& programFile,
+                     bool otherPublisher);
 
 // When both files have a version resource and the upgrade's is lower: the question to ask
 // before going on.
-std::optional<std::wstring> OlderVersionQuestion(const std::wstring& upgradeFile, const std::wstring& program,
-                                                 const std::wstring& programFile);
+std::optional<std::wstring> OlderVersionQuestion(const Checked& checked, const std::wstring& programFile);
+
+// The staged copy, once copied, against what was checked: the same processor, version and signer,
+// not the program already, and, when the program is signed, the whole signature verified.
+// upgradeFile names the upgrade in the words. Gives the signer of what will be installed.
+std::optional<platform::Publisher> CheckStagedCopy(platform::FileReader& staged, platform::FileReader& program,
+                                                   const Checked& checked, const std::wstring& upgradeFile,
+                                                   const std::wstring& programFile);
 
 }  // namespace apply

@@ -22,9 +22,11 @@ namespace {
 using namespace platform;
 
 // The staged copy, or the program that took its name, is the one the journal recorded.
-bool IsRecordedCopy(const JournalRecord& record, const std::wstring& path) {
+bool IsRecordedCopy(const HeldFolder& folder, const JournalRecord& record, const std::wstring& name) {
     const auto size = ParseSize(record.stagedSize);
-    return size && FileReader(path).Size() == *size && FromUtf8(Sha256OfFile(path)) == record.stagedSha256;
+    if (!size) return false;
+    FileReader file = folder.Read(name);
+    return file.Size() == *size && FromUtf8(Sha256OfFile(file)) == record.stagedSha256;
 }
 
 // What the repair does: its renames and removals, then the words that say how it ended.
@@ -34,26 +36,25 @@ struct Repair {
     bool finished = false;  // else undone
 };
 
-void Remove(const std::wstring& path) {
-    ResetAttributes(path);
-    DeleteOneFile(path);
+void Remove(const HeldFolder& folder, const std::wstring& name) {
+    folder.ResetAttributes(name);
+    folder.Delete(name);
 }
 
-// The job's files, full paths, and which of them are there. second: the staged copy of an
-// upgrade, the dated copy of a downgrade.
+// The job's files, names in its folder, and which of them are there. second: the staged copy of
+// an upgrade, the dated copy of a downgrade.
 struct JobFiles {
-    explicit JobFiles(const JournalRecord& r)
-        : program(r.folder + r.program), backup(r.folder + r.backup), second(r.folder + r.staged),
-          aside(r.aside.empty() ? L"" : r.folder + r.aside), hasProgram(PathExists(program)), hasBackup(PathExists(backup)),
-          hasSecond(PathExists(second)), hasAside(!aside.empty() && PathExists(aside)),
+    JobFiles(const HeldFolder& folder, const JournalRecord& r)
+        : program(r.program), backup(r.backup), second(r.staged), aside(r.aside), hasProgram(folder.Has(program)),
+          hasBackup(folder.Has(backup)), hasSecond(folder.Has(second)), hasAside(!aside.empty() && folder.Has(aside)),
           undone(L"It has been undone: " + r.program + L" is as it was before.") {}
     std::wstring program, backup, second, aside;
     bool hasProgram, hasBackup, hasSecond, hasAside;
     std::wstring undone;
 };
 
-Repair RepairUpgrade(const JournalRecord& r) {
-    const JobFiles f(r);
+Repair RepairUpgrade(const HeldFolder& folder, const JournalRecord& r) {
+    const JobFiles f(folder, r);
     const std::wstring &program = f.program, &backup = f.backup, &staged = f.second, &aside = f.aside,
                        &undone = f.undone;
     const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasStaged = f.hasSecond, hasAside = f.hasAside;
@@ -61,13 +62,13 @@ Repair RepairUpgrade(const JournalRecord& r) {
         L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one.";
     Repair repair;
     const auto removeStaged = [&] {
-        if (hasStaged) repair.steps.push_back([=] { Remove(staged); });
+        if (hasStaged) repair.steps.push_back([=, &folder] { Remove(folder, staged); });
     };
     const auto backupBack = [&] {
-        if (hasAside) repair.steps.push_back([=] { RenameFile(aside, backup); });
+        if (hasAside) repair.steps.push_back([=, &folder] { folder.Rename(aside, backup); });
     };
     const auto forgetAside = [&] {
-        if (hasAside) repair.steps.push_back([=] { Remove(aside); });
+        if (hasAside) repair.steps.push_back([=, &folder] { Remove(folder, aside); });
     };
     if (hasProgram && !hasAside && (hasStaged || r.stagedSha256.empty())) {
         // Cut while staging, or before the old backup was set aside.
@@ -81,23 +82,23 @@ Repair RepairUpgrade(const JournalRecord& r) {
         repair.outcome = undone;
     } else if (!hasProgram && hasBackup && hasStaged) {
         // Cut after the program became the backup: the staged copy takes its name when whole.
-        if (IsRecordedCopy(r, staged)) {
-            repair.steps.push_back([=] { RenameFile(staged, program); });
+        if (IsRecordedCopy(folder, r, staged)) {
+            repair.steps.push_back([=, &folder] { folder.Rename(staged, program); });
             forgetAside();
             repair.outcome = finished;
             repair.finished = true;
         } else {
-            repair.steps.push_back([=] { RenameFile(backup, program); });
+            repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
             backupBack();
             removeStaged();
             repair.outcome = undone;
         }
     } else if (!hasProgram && hasBackup && !hasStaged) {
         // The program became the backup and the staged copy is gone: the backup takes its name.
-        repair.steps.push_back([=] { RenameFile(backup, program); });
+        repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
         backupBack();
         repair.outcome = undone;
-    } else if (hasProgram && hasBackup && !hasStaged && IsRecordedCopy(r, program)) {
+    } else if (hasProgram && hasBackup && !hasStaged && IsRecordedCopy(folder, r, program)) {
         // Cut after the staged copy took the program's name.
         forgetAside();
         repair.outcome = finished;
@@ -106,8 +107,8 @@ Repair RepairUpgrade(const JournalRecord& r) {
     return repair;
 }
 
-Repair RepairDowngrade(const JournalRecord& r) {
-    const JobFiles f(r);
+Repair RepairDowngrade(const HeldFolder& folder, const JournalRecord& r) {
+    const JobFiles f(folder, r);
     const std::wstring &program = f.program, &backup = f.backup, &dated = f.second, &aside = f.aside,
                        &undone = f.undone;
     const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasDated = f.hasSecond, hasAside = f.hasAside;
@@ -115,10 +116,10 @@ Repair RepairDowngrade(const JournalRecord& r) {
                                   r.staged + L" the one it replaced.";
     Repair repair;
     const auto datedBack = [&] {
-        if (hasAside) repair.steps.push_back([=] { RenameFile(aside, dated); });
+        if (hasAside) repair.steps.push_back([=, &folder] { folder.Rename(aside, dated); });
     };
     const auto forgetAside = [&] {
-        if (hasAside) repair.steps.push_back([=] { Remove(aside); });
+        if (hasAside) repair.steps.push_back([=, &folder] { Remove(folder, aside); });
     };
     if (hasProgram && hasBackup && (hasAside ? !hasDated : true)) {
         // Cut before the program was set aside.
@@ -126,13 +127,13 @@ Repair RepairDowngrade(const JournalRecord& r) {
         repair.outcome = undone;
     } else if (!hasProgram && hasDated && hasBackup) {
         // Cut between the renames: the backup takes the program's name.
-        repair.steps.push_back([=] { RenameFile(backup, program); });
+        repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
         forgetAside();
         repair.outcome = finished;
         repair.finished = true;
     } else if (!hasProgram && hasDated && !hasBackup) {
         // The backup is gone: the program comes back from its dated name.
-        repair.steps.push_back([=] { RenameFile(dated, program); });
+        repair.steps.push_back([=, &folder] { folder.Rename(dated, program); });
         datedBack();
         repair.outcome = undone;
     } else if (hasProgram && !hasDated && !hasBackup && hasAside) {
@@ -149,12 +150,12 @@ Repair RepairDowngrade(const JournalRecord& r) {
 }
 
 // Which of the job's files are there, for a state no cut leaves.
-std::wstring WhatIsPathExists(const JournalRecord& r) {
+std::wstring WhatIsThere(const HeldFolder& folder, const JournalRecord& r) {
     std::wstring found;
     for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside}) {
         if (name->empty()) continue;
         if (!found.empty()) found += L", ";
-        found += *name + (PathExists(r.folder + *name) ? L" is there" : L" is missing");
+        found += *name + (folder.Has(*name) ? L" is there" : L" is missing");
     }
     return found;
 }
@@ -174,17 +175,18 @@ std::wstring Damaged(const std::wstring& file) {
 }
 
 // One journal, read and found whole, its program's lock held: what was found and done.
-std::wstring RecoverOne(const JournalRecord& record, const Journal& journal, const std::wstring& userFolder,
-                        bool& failed) {
+std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, const Journal& journal,
+                        const std::wstring& userFolder, bool& failed) {
     const std::wstring program = record.folder + record.program;
     const std::wstring what = Interrupted(record.operation, program, record.date, record.time);
     HistoryLine history(L"repair", program, userFolder);
     history.TakeBefore();
     try {
-        const Repair repair = record.operation == L"upgrade" ? RepairUpgrade(record) : RepairDowngrade(record);
+        const Repair repair =
+            record.operation == L"upgrade" ? RepairUpgrade(folder, record) : RepairDowngrade(folder, record);
         if (repair.outcome.empty()) {
             journal.Remove();
-            return what + L" Its files have changed since (" + WhatIsPathExists(record) + L"), so nothing was changed.";
+            return what + L" Its files have changed since (" + WhatIsThere(folder, record) + L"), so nothing was changed.";
         }
         for (const auto& step : repair.steps) step();
         journal.Remove();
@@ -218,11 +220,11 @@ std::optional<std::wstring> FollowPointer(const Pointer& pointer, const std::wst
         return what + L" Its folder cannot be reached now; it will be repaired when it can.";
     }
     // A job another instance is running now is no interrupted one.
-    ProgramLock lock(folder, pointer.program);
+    ProgramLock lock(folder, LockName(pointer.program));
     if (!lock.Acquire(0)) return std::nullopt;
-    const Journal journal(folder, pointer.program, userFolder);
+    const Journal journal(lock.Folder(), pointer.program, userFolder);
     JournalRecord record;
-    const Found found = ReadJournal(journal.Path(), record);
+    const Found found = journal.Read(record);
     if (found == Found::Damaged) return RemoveDamaged(journal);
     if (found == Found::Nothing) {
         // Its job ended, or was repaired through another path to the folder, or was cut off while
@@ -230,7 +232,7 @@ std::optional<std::wstring> FollowPointer(const Pointer& pointer, const std::wst
         journal.Remove();
         return std::nullopt;
     }
-    return RecoverOne(record, journal, userFolder, failed);
+    return RecoverOne(lock.Folder(), record, journal, userFolder, failed);
 }
 
 void Add(std::wstring& said, const std::wstring& line) { said += (said.empty() ? L"" : L"\r\n") + line; }
@@ -238,15 +240,15 @@ void Add(std::wstring& said, const std::wstring& line) { said += (said.empty() ?
 // Files of ours beside the program that no journal in its folder names: left by a job whose
 // journal is gone. Listed before the journals are read, so that a job starting meanwhile has
 // named its files before they are seen.
-void RemoveLeftovers(const std::wstring& folder) {
+void RemoveLeftovers(const HeldFolder& folder) {
     std::vector<std::wstring> candidates, journals;
     {
-        FolderEntries walk(folder + kOwnFilePrefix + L"*" + kOwnFileSuffix);
+        FolderEntries walk(folder.Path() + kOwnFilePrefix + L"*" + kOwnFileSuffix);
         for (FolderEntry entry; walk.Next(entry);) {
             if (entry.attributes & kDirectory) continue;
             if (IsJournalName(entry.name))
                 journals.push_back(entry.name);
-            else if (IsOwnName(entry.name))
+            else if (IsOwnName(entry.name) && !IsLockName(entry.name))
                 candidates.push_back(entry.name);
         }
     }
@@ -254,14 +256,14 @@ void RemoveLeftovers(const std::wstring& folder) {
     for (const std::wstring& name : journals) {
         if (name.size() != JournalName(L"").size()) continue;  // one being written
         JournalRecord record;
-        const Found found = ReadJournal(folder + name, record);
+        const Found found = ReadJournal(folder, name, record);
         if (found == Found::Damaged) return;  // what it names is unknown: nothing is removed
         if (found == Found::Record) named.insert(named.end(), {record.staged, record.aside});
     }
     for (const std::wstring& name : candidates) {
         bool isNamed = false;
         for (const std::wstring& other : named) isNamed = isNamed || EqualsNoCase(name, other);
-        if (!isNamed) SkippingFailures([&] { ResetAttributes(folder + name); }, [&] { DeleteOneFile(folder + name); });
+        if (!isNamed) SkippingFailures([&] { Remove(folder, name); });
     }
 }
 
@@ -284,7 +286,7 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
             if (const auto line = FollowPointer(pointer, userFolder, anyFailed)) Add(said, *line);
             // The pointer goes once its journal has, whatever name it was given.
             const std::wstring folder = FolderOf(pointer);
-            if (IsFolder(folder) && Journal(folder, pointer.program, L"").Gone())
+            if (IsFolder(folder) && Journal(HeldFolder(folder), pointer.program, L"").Gone())
                 SkippingFailures([&] { DeleteOneFile(file); });
         },
                      [&](const Failure& failure) {
@@ -300,13 +302,13 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
     return said;
 }
 
-Repaired RepairBeforeJob(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder) {
+Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFile, const std::wstring& userFolder) {
     Repaired repaired;
     const Journal journal(folder, programFile, userFolder);
     JournalRecord record;
-    const Found found = ReadJournal(journal.Path(), record);
+    const Found found = journal.Read(record);
     if (found == Found::Record && EqualsNoCase(record.program, programFile)) {
-        repaired.said = RecoverOne(record, journal, userFolder, repaired.failed);
+        repaired.said = RecoverOne(folder, record, journal, userFolder, repaired.failed);
     } else if (found != Found::Nothing) {
         // What became of the earlier job is unknown: this one waits until someone has looked.
         repaired.said = RemoveDamaged(journal);

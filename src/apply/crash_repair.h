@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/os/held_folder.h"
+
 namespace apply {
 
 // At start: every journal the pointers in userFolder lead to. Nothing when there was nothing to
@@ -15,7 +17,7 @@ namespace apply {
 // running now is left alone.
 std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed = nullptr);
 
-// Before a job on programFile in folder (ending in "\"), with the program's lock held: the
+// Before a job on programFile in folder, with the program's lock held: the
 // journal beside it, if any, is repaired as above; a damaged one is reported and removed, and
 // this job does not go on, since what became of the earlier one is unknown. When there is no
 // journal, files of ours beside the program that no journal names are removed, quietly, where
@@ -24,6 +26,7 @@ struct Repaired {
     std::optional<std::wstring> said;  // nothing when there was no journal
     bool failed = false;               // the job must not go on
 };
-Repaired RepairBeforeJob(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder);
+Repaired RepairBeforeJob(const platform::HeldFolder& folder, const std::wstring& programFile,
+                         const std::wstring& userFolder);
 
 }  // namespace apply

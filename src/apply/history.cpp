@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "apply/product.h"
+#include "apply/program_image.h"
 #include "apply/sha256.h"
 #include "platform/os/clock.h"
 #include "platform/os/failure.h"
@@ -26,7 +27,10 @@ std::string HashOrDash(const std::wstring& program) {
 // Who signed the program, or "-" when no one did (or it cannot be read).
 std::wstring SignerOrDash(const std::wstring& program) {
     try {
-        const auto signer = platform::PathExists(program) ? platform::SignerOf(program) : std::nullopt;
+        if (!platform::PathExists(program)) return L"-";
+        platform::FileReader file(program);
+        const auto image = ReadProgramImage(file);
+        const auto signer = image ? platform::SignerOf(image->signature, program) : std::nullopt;
         return signer ? signer->Name() : L"-";
     } catch (const platform::Failure&) {
         return L"-";
@@ -54,18 +58,20 @@ void HistoryLine::TakeBefore() {
 }
 
 void HistoryLine::Ended(const Outcome& outcome) {
-    Write(HistoryResult(outcome), HistoryReason(outcome), outcome.kind == Outcome::Kind::Done ? outcome.done.sha256 : "");
+    const bool done = outcome.kind == Outcome::Kind::Done;
+    Write(HistoryResult(outcome), HistoryReason(outcome), done ? outcome.done.sha256 : "", done ? outcome.done.signer : L"");
 }
 
 void HistoryLine::Repaired(const std::wstring& result, const std::wstring& reason) { Write(result, reason); }
 
-void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, const std::string& after) {
+void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, const std::string& after,
+                        const std::wstring& signerAfter) {
     // A job that never came to take it changed nothing: the program is as it was.
     if (before_.empty()) TakeBefore();
     const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + operation_ + L"\t" +
                                               Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
                              "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\t" +
-                             platform::ToUtf8(Field(signerBefore_) + L"\t" + Field(SignerOrDash(program_))) + "\r\n";
+                             platform::ToUtf8(Field(signerBefore_) + L"\t" + Field(signerAfter.empty() ? SignerOrDash(program_) : signerAfter)) + "\r\n";
     for (const std::wstring& log : {platform::Join(userFolder_, kHistoryLog), extraLog_}) {
         if (log.empty()) continue;
         try {

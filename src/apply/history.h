@@ -29,7 +29,9 @@ public:
     const std::wstring& Problem() const { return problem_; }
 
 private:
-    void Write(const std::wstring& result, const std::wstring& reason, const std::string& after = {});
+    // after, signerAfter: what the job knows of the program now; empty: read from the file.
+    void Write(const std::wstring& result, const std::wstring& reason, const std::string& after = {},
+               const std::wstring& signerAfter = {});
 
     std::wstring operation_, program_, userFolder_, extraLog_;
     std::string before_;

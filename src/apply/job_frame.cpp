@@ -8,7 +8,6 @@
 #include "platform/os/files.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
-#include "probes/modNoCase.h"
 
 namespace apply {
 
@@ -22,42 +21,63 @@ void Say(const Request& request, const std::wstring& words) {
 
 }  // namespace
 
-void RemoveQuietly(const std::wstring& path) {
-    SkippingFailures([&] { ResetAttributes(path); }, [&] { DeleteOneFile(path); });
+void RemoveQuietly(const HeldFolder& folder, const std::wstring& name) {
+    SkippingFailures([&] { folder.ResetAttributes(name); }, [&] { folder.Delete(name); });
 }
 
-std::wstring AsideName(const std::wstring& folder, const std::wstring& name) {
-    return modNoCase::FileExistsIn(folder, name) ? FreeTemporaryName(folder, kOwnFilePrefix) : std::wstring();
+std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
+    return folder.Has(name) ? FreeTemporaryName(folder.Path(), kOwnFilePrefix) : std::wstring();
 }
-
 
 ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile) {
     const std::wstring program = request.programFolder + programFile;
-    ProgramLock lock(request.programFolder, programFile);
-    if (!lock.Acquire(0)) {
-        if (request.lockWait == 0)
-            throw Refusal(L"Another upgrade or downgrade of " + program + L" is running. Nothing was changed.");
-        const std::wstring seconds = std::to_wstring(request.lockWait / 1000) + L" seconds";
-        Say(request, L"Another upgrade or downgrade of " + program + L" is running; waiting up to " + seconds +
-                         L" for it to end.");
-        if (!lock.Acquire(request.lockWait))
-            throw Refusal(L"Another upgrade or downgrade of " + program + L" did not end within " + seconds +
-                          L". Nothing was changed.");
+    ProgramLock lock(request.programFolder, LockName(programFile));
+    const auto acquire = [&](unsigned long wait) {
+        try {
+            return lock.Acquire(wait);
+        } catch (const Failure& failure) {
+            // The lock is the first file a job makes beside the program.
+            if (IsDenied(failure)) throw Refusal::NeedsRights(request.programFolder);
+            throw;
+        }
+    };
+    if (!acquire(0)) {
+        if (request.lockWait > 0)
+            Say(request, L"Another upgrade or downgrade of " + program + L" is running; waiting up to " +
+                             std::to_wstring(request.lockWait / 1000) + L" seconds for it to end.");
+        if (request.lockWait == 0 || !acquire(request.lockWait))
+            throw Refusal(L"Another upgrade or downgrade of " + program +
+                              L" is still running. Try again later. Nothing was changed.",
+                          Refusal::Kind::InUse);
     }
-    const Repaired repaired = RepairBeforeJob(request.programFolder, programFile, request.userFolder);
+    const Repaired repaired = RepairBeforeJob(lock.Folder(), programFile, request.userFolder);
     if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);
     if (repaired.said) Say(request, *repaired.said);
     if (request.ready) request.ready();
     return lock;
 }
 
-void RefuseWhileInUse(const std::wstring& program) {
-    if (!IsInUse(program)) return;
+namespace {
+
+[[noreturn]] void RefuseInUse(const std::wstring& path) {
     std::wstring holders;
-    for (const FileHolder& holder : HoldersOf(program))
+    for (const FileHolder& holder : HoldersOf(path))
         holders += (holders.empty() ? L" by " : L", ") + holder.name + L" (process " + std::to_wstring(holder.process) + L")";
-    throw Refusal(program + L" is in use" + holders + L". Close it, then press OK again. Nothing was changed.",
-                  Refusal::Kind::InUse);
+    throw Refusal::InUse(path, holders);
+}
+
+}  // namespace
+
+void RefuseWhileInUse(const HeldFolder& folder, const std::wstring& program, std::initializer_list<std::wstring> others) {
+    // The program is replaced, so no one may hold it against writing either; the others are only
+    // renamed or removed.
+    if (folder.IsHeldByOthers(program, true)) RefuseInUse(folder.PathOf(program));
+    for (const std::wstring& name : others)
+        if (folder.Has(name) && folder.IsHeldByOthers(name, false)) RefuseInUse(folder.PathOf(name));
+}
+
+FileReader ReadForCheck(const HeldFolder& folder, const std::wstring& name) {
+    return OpenUnlessInUse(folder.PathOf(name), [&] { return folder.Read(name); });
 }
 
 JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
@@ -89,12 +109,11 @@ void AtStep(Step step, const std::function<void()>& body) {
     }
 }
 
-void Finish(const JournalRecord& record, const Journal& journal) {
+void Finish(const HeldFolder& folder, const JournalRecord& record, const Journal& journal) {
     // While the file set aside cannot go, the journal that names it stays, for the next start.
     if (!record.aside.empty()) {
-        const std::wstring aside = record.folder + record.aside;
-        RemoveQuietly(aside);
-        if (PathExists(aside)) return;
+        RemoveQuietly(folder, record.aside);
+        if (folder.Has(record.aside)) return;
     }
     journal.Remove();
 }

@@ -3,28 +3,36 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "apply/journal.h"
 #include "apply/upgrade.h"
+#include "platform/os/held_folder.h"
 #include "platform/os/program_lock.h"
 
 namespace apply {
 
-// Removes a file if it can: a leftover of ours is not worth a failure.
-void RemoveQuietly(const std::wstring& path);
+// Removes a file of folder if it can: a leftover of ours is not worth a failure.
+void RemoveQuietly(const platform::HeldFolder& folder, const std::wstring& name);
 
-// A name to set folder + name aside under, when it exists, until the job has succeeded; empty
+// A name to set name of folder aside under, when it exists, until the job has succeeded; empty
 // when there is nothing to set aside.
-std::wstring AsideName(const std::wstring& folder, const std::wstring& name);
+std::wstring AsideName(const platform::HeldFolder& folder, const std::wstring& name);
 
 // Another instance's job on the same program must end first, waiting as long as the caller
-// wants; then an earlier job on it that was cut off is repaired, or the job goes no further.
+// wants; then an earlier job on it that was cut off is repaired, or the job goes no further. The
+// lock holds the program's folder, through which the job makes every change.
 platform::ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile);
 
-// Refuses the job, before its first change, while another program holds the program file (it
-// runs, or has it open): it could be renamed, but never removed or replaced.
-void RefuseWhileInUse(const std::wstring& program);
+// Refuses the job, before its first change, while another program holds one of its files so that
+// it could not be replaced, renamed or removed: the program (it runs, or has it open), and the
+// others given, where they are there.
+void RefuseWhileInUse(const platform::HeldFolder& folder, const std::wstring& program,
+                      std::initializer_list<std::wstring> others);
+
+// A file of the job's folder, opened for a check; another program's hold on it is in use.
+platform::FileReader ReadForCheck(const platform::HeldFolder& folder, const std::wstring& name);
 
 JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
                           const std::wstring& backup);
@@ -45,6 +53,6 @@ private:
 void AtStep(Step step, const std::function<void()>& body);
 
 // Once the program is in place: the file set aside goes, and so does the journal.
-void Finish(const JournalRecord& record, const Journal& journal);
+void Finish(const platform::HeldFolder& folder, const JournalRecord& record, const Journal& journal);
 
 }  // namespace apply

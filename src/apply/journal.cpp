@@ -70,7 +70,7 @@ bool IsSha256(const std::wstring& text) {
 bool IsOperation(const std::wstring& text) { return text == L"upgrade" || text == L"downgrade"; }
 
 // A file of ours a job makes beside the program: a staged copy or a file set aside.
-bool IsJobsOwnFile(const std::wstring& name) { return IsOwnName(name) && !IsJournalName(name); }
+bool IsJobsOwnFile(const std::wstring& name) { return IsOwnName(name) && !IsJournalName(name) && !IsLockName(name); }
 
 // Whether every name of the record is one of the program's own files in the journal's folder.
 bool NamesOnlyItsOwnFiles(const JournalRecord& r, const std::wstring& journalName) {
@@ -108,6 +108,15 @@ bool IsJournalName(const std::wstring& name) {
     return platform::EqualsNoCase(name.substr(0, prefix.size()), prefix);
 }
 
+std::wstring LockName(const std::wstring& programFile) {
+    return kLockPrefix + platform::ShortKey(programFile) + kOwnFileSuffix;
+}
+
+bool IsLockName(const std::wstring& name) {
+    const std::wstring prefix = kLockPrefix;
+    return platform::EqualsNoCase(name.substr(0, prefix.size()), prefix);
+}
+
 std::optional<unsigned long long> ParseSize(const std::wstring& text) {
     if (text.empty() || text.size() > 19) return std::nullopt;  // 19 digits always fit
     unsigned long long size = 0;
@@ -118,8 +127,9 @@ std::optional<unsigned long long> ParseSize(const std::wstring& text) {
     return size;
 }
 
-Journal::Journal(std::wstring folder, const std::wstring& programFile, std::wstring pointerFolder)
-    : path_(std::move(folder) + JournalName(programFile)), pointerFolder_(std::move(pointerFolder)) {}
+Journal::Journal(const platform::HeldFolder& folder, const std::wstring& programFile, std::wstring pointerFolder)
+    : folder_(folder), name_(JournalName(programFile)), written_(name_.substr(0, name_.size() - 4) + L".new.tmp"),
+      path_(folder.PathOf(name_)), pointerFolder_(std::move(pointerFolder)) {}
 
 void Journal::Write(const JournalRecord& record) const {
     if (!pointerFolder_.empty()) {
@@ -143,28 +153,28 @@ void Journal::Write(const JournalRecord& record) const {
                                                      {"aside", record.aside},
                                                      {"staged-size", record.stagedSize},
                                                      {"staged-sha256", record.stagedSha256}});
-    platform::WriteFileSafely(path_, WrittenPath(), text, true);
+    folder_.WriteSafely(name_, written_, text, true);
 }
 
-std::wstring Journal::WrittenPath() const { return path_.substr(0, path_.size() - 4) + L".new.tmp"; }
-
-bool Journal::Gone() const { return !platform::PathExists(path_) && !platform::PathExists(WrittenPath()); }
+bool Journal::Gone() const { return !folder_.Has(name_) && !folder_.Has(written_); }
 
 bool Journal::Remove() const {
     // Hidden is no obstacle to deleting; read-only would be, and only a hand can have set it. A
     // copy cut off while it was written goes too.
-    const auto gone = [](const std::wstring& path) {
-        platform::SkippingFailures([&] { platform::DeleteOneFile(path); });
-        return !platform::PathExists(path);
+    const auto gone = [&](const std::wstring& name) {
+        platform::SkippingFailures([&] { folder_.Delete(name); });
+        return !folder_.Has(name);
     };
-    const bool removed = gone(WrittenPath()) && gone(path_);
+    const bool removed = gone(written_) && gone(name_);
     // The pointer stays while the journal does: the next start must find it.
     if (removed && !pointerFolder_.empty()) RemovePointer(pointerFolder_, path_);
     return removed;
 }
 
-Found ReadJournal(const std::wstring& path, JournalRecord& record) {
-    const auto text = platform::ReadSmallFile(path);
+Found Journal::Read(JournalRecord& record) const { return ReadJournal(folder_, name_, record); }
+
+Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record) {
+    const auto text = folder.ReadSmall(name);
     if (!text) return Found::Nothing;
     const auto fields = Decode(*text, kJournalHeader,
                                {"operation", "date", "time", "program", "backup", "staged", "aside", "staged-size",
@@ -174,14 +184,14 @@ Found ReadJournal(const std::wstring& path, JournalRecord& record) {
     read.operation = fields->at("operation");
     read.date = fields->at("date");
     read.time = fields->at("time");
-    read.folder = platform::FolderOf(path);
+    read.folder = folder.Path();
     read.program = fields->at("program");
     read.backup = fields->at("backup");
     read.staged = fields->at("staged");
     read.aside = fields->at("aside");
     read.stagedSize = fields->at("staged-size");
     read.stagedSha256 = fields->at("staged-sha256");
-    if (!FieldsParse(read) || !NamesOnlyItsOwnFiles(read, platform::NameOf(path))) return Found::Damaged;
+    if (!FieldsParse(read) || !NamesOnlyItsOwnFiles(read, name)) return Found::Damaged;
     record = read;
     return Found::Record;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/held_folder.h"
+
 namespace apply {
 
 struct JournalRecord {
@@ -32,14 +34,19 @@ struct JournalRecord {
 std::wstring JournalName(const std::wstring& programFile);
 // Whether name is a journal's (or one being written).
 bool IsJournalName(const std::wstring& name);
+// The name of the lock a job on programFile holds beside it.
+std::wstring LockName(const std::wstring& programFile);
+bool IsLockName(const std::wstring& name);
 // A size as the record writes it; nothing when it is not one.
 std::optional<unsigned long long> ParseSize(const std::wstring& text);
 
+enum class Found { Nothing, Damaged, Record };
+
 class Journal {
 public:
-    // The journal of programFile in folder (ending in "\"); its pointer goes in pointerFolder
+    // The journal of programFile in folder, which outlives it; its pointer goes in pointerFolder
     // (none when empty).
-    Journal(std::wstring folder, const std::wstring& programFile, std::wstring pointerFolder);
+    Journal(const platform::HeldFolder& folder, const std::wstring& programFile, std::wstring pointerFolder);
 
     // Written through: a cut while it is written leaves the previous record, or none. The
     // pointer is written first; one that cannot be written stops nothing, as the journal is
@@ -51,18 +58,18 @@ public:
     // Whether neither the journal nor a copy of it being written is there.
     bool Gone() const;
     const std::wstring& Path() const { return path_; }
+    // Nothing when there is no journal, Damaged when it is cut short, changed, or names anything
+    // it may not.
+    Found Read(JournalRecord& record) const;
 
 private:
-    std::wstring WrittenPath() const;
-
-    std::wstring path_;
+    const platform::HeldFolder& folder_;
+    std::wstring name_, written_, path_;
     std::wstring pointerFolder_;
 };
 
-enum class Found { Nothing, Damaged, Record };
-// The journal at path (a full path). Nothing when there is no such file, Damaged when it is cut
-// short, changed, or names anything it may not.
-Found ReadJournal(const std::wstring& path, JournalRecord& record);
+// The journal name in folder, as Journal::Read reads it.
+Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record);
 
 // Where a journal lies, as the user's folder of the utility keeps it.
 struct Pointer {

@@ -3,7 +3,6 @@
 #include "apply/refusal.h"
 #include "platform/os/failure.h"
 #include "platform/os/on_failure.h"
-#include "platform/os/paths.h"
 
 namespace apply {
 namespace {
@@ -30,10 +29,7 @@ void WriteFirstJournal(const Journal& journal, const JournalRecord& record) {
         journal.Write(record);
     } catch (const platform::Failure& failure) {
         if (!platform::IsDenied(failure) || !journal.Gone()) throw;
-        throw Refusal(L"Changing " + platform::WithoutTrailingSlash(record.folder) +
-                          L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, "
-                          L"then try again. Nothing was changed.",
-                      Refusal::Kind::NeedsRights);
+        throw Refusal::NeedsRights(record.folder);
     }
 }
 

@@ -8,6 +8,8 @@ namespace apply {
 inline constexpr wchar_t kOwnFilePrefix[] = L"~bum";
 inline constexpr wchar_t kOwnFileSuffix[] = L".tmp";
 inline constexpr wchar_t kJournalPrefix[] = L"~bum-journal-";
+// The lock a job holds beside its program ("~bum-lock-<key>.tmp").
+inline constexpr wchar_t kLockPrefix[] = L"~bum-lock-";
 // In the user's folder of the utility: a pointer to each journal, and the history.
 inline constexpr wchar_t kPointerPrefix[] = L"pending-";
 inline constexpr wchar_t kHistoryLog[] = L"history.log";

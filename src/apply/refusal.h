@@ -4,23 +4,52 @@
 #include <exception>
 #include <string>
 
+#include "platform/os/failure.h"
+
 namespace apply {
 
 class Refusal : public std::exception {
 public:
     // AlreadyDone: the program is already what the job would make it (a caller may count that as
     // success); NotRepaired: an earlier job on the program was cut off and could not be repaired;
-    // InUse: another program holds the program file, so the job may be tried again later;
+    // InUse: another program holds a file of the job, so the job may be tried again later;
     // NeedsRights: the user may not change the program's folder; Rule: any other refusal.
     enum class Kind { Rule, AlreadyDone, NotRepaired, InUse, NeedsRights };
     explicit Refusal(std::wstring message, Kind kind = Kind::Rule) : message_(std::move(message)), kind_(kind) {}
     const std::wstring& Message() const { return message_; }
     Kind GetKind() const { return kind_; }
+    // InUse by another program: the file held, and by whom (" by Tool X (process 12)") where that
+    // is known, for the words of another caller; empty otherwise.
+    const std::wstring& Held() const { return held_; }
+    const std::wstring& Holders() const { return holders_; }
     const char* what() const noexcept override { return "job refused"; }
+
+    // A file another program holds, with its holders as Holders() gives them.
+    static Refusal InUse(const std::wstring& held, const std::wstring& holders = {});
+    // The user may not change folder (ending in "\") at all.
+    static Refusal NeedsRights(const std::wstring& folder);
 
 private:
     std::wstring message_;
     Kind kind_;
+    std::wstring held_, holders_;
 };
+
+// The words for a file another program holds; unattended: for a command, not the window.
+std::wstring InUseWords(const std::wstring& held, const std::wstring& holders, bool unattended);
+
+// Whether a failure is another program's hold on the file: a sharing or lock violation.
+bool IsHeldByAnother(const platform::Failure& failure);
+
+// Runs open and gives what it gives; another program's hold on path is Refusal::InUse.
+template <class Open>
+auto OpenUnlessInUse(const std::wstring& path, Open&& open) -> decltype(open()) {
+    try {
+        return open();
+    } catch (const platform::Failure& failure) {
+        if (IsHeldByAnother(failure)) throw Refusal::InUse(path);
+        throw;
+    }
+}
 
 }  // namespace apply

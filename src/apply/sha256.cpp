@@ -106,6 +106,10 @@ std::string Sha256::Hex() {
 
 std::string Sha256OfFile(const std::wstring& path) {
     platform::FileReader file(path);
+    return Sha256OfFile(file);
+}
+
+std::string Sha256OfFile(platform::FileReader& file) {
     // Small pieces, read again and again into the same memory: fresh pages cost more than reads.
     std::vector<unsigned char> chunk(64 << 10);
     Sha256 hash;

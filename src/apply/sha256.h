@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/os/files.h"
+
 namespace apply {
 
 class Sha256 {
@@ -31,5 +33,6 @@ private:
 std::string Sha256Of(const std::string& text);
 // Of a file, read in chunks; fails when it cannot be read.
 std::string Sha256OfFile(const std::wstring& path);
+std::string Sha256OfFile(platform::FileReader& file);
 
 }  // namespace apply

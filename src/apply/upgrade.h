@@ -66,6 +66,7 @@ struct Done {
     std::wstring programFile;  // the program's name, now the other version
     std::wstring keptAs;       // where the version it replaced is kept
     std::string sha256;        // upgrade: the program's SHA-256 now, known from the copy
+    std::wstring signer;       // upgrade: who signed the program now, "-" for no one, as checked
 };
 
 // The program's file name for a base name.
@@ -76,9 +77,10 @@ using Confirm = std::function<bool(const std::wstring& question)>;
 
 // The executable becomes the single backup, base name + "_old.exe", and the upgrade file takes
 // its name, base name + ".exe". First the checks of checks.h refuse a damaged upgrade, one for
-// another processor, one not signed by a signed program's publisher, or one the program already is; then an older build is put to confirm
-// (none given: it goes on). Nothing, with nothing changed, when confirm says no. copying hears
-// how far the copy is.
+// another processor, one not signed by a signed program's publisher, or one the program already
+// is; then an older build is put to confirm (none given: it goes on). Nothing, with nothing
+// changed, when confirm says no. The staged copy is checked again before it takes the program's
+// place. copying hears how far the copy is.
 std::optional<Done> Upgrade(const Request& request, const Confirm& confirm = {},
                             const platform::CopyProgress& copying = {});
 

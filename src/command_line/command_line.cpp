@@ -7,6 +7,7 @@
 #include "apply/history.h"
 #include "apply/name_rules.h"
 #include "apply/outcome.h"
+#include "apply/refusal.h"
 #include "apply/selection.h"
 #include "apply/upgrade.h"
 #include "platform/os/failure.h"
@@ -143,7 +144,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
 
     apply::HistoryLine history(command.operation, command.programPath, userFolder, command.log);
     std::wstring program = command.programPath;
-    const apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
+    apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
         apply::Request request = command.operation == L"upgrade"
                                      ? apply::SelectUpgrade(command.upgradeFile, command.programPath,
                                                             command.allowOtherPublisher)
@@ -158,6 +159,8 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
                      ? apply::RunUpgrade(request, [&](const std::wstring&) { return command.allowOlder; })
                      : apply::RunDowngrade(request);
     });
+    // Here it is the command that is tried again, not a button.
+    if (!outcome.held.empty()) outcome.words = apply::InUseWords(outcome.held, outcome.holders, true);
     history.Ended(outcome);
     out(LineOf(outcome, command.operation, program));
     if (!history.Problem().empty()) error(history.Problem());

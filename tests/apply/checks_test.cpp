@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "apply/checks.h"
+#include "apply/program_image.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/os/text.h"
@@ -142,7 +143,9 @@ TEST(OlderVersionQuestion, IsAskedOnlyWhenBothHaveVersionsAndTheUpgradeIsLower) 
         {"an upgrade without a version", plain, v1_10, L""},
         {"a program without a version", v1_2, plain, L""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(apply::OlderVersionQuestion(c.upgrade, c.installed, L"Tool X.exe").value_or(L""), c.question)
-            << c.what;
+    for (const Case& c : cases) {
+        platform::FileReader upgrade(c.upgrade), installed(c.installed);
+        const apply::Checked checked{*apply::ReadProgramImage(upgrade), {}, apply::ReadProgramImage(installed), {}};
+        EXPECT_EQ(apply::OlderVersionQuestion(checked, L"Tool X.exe").value_or(L""), c.question) << c.what;
+    }
 }

@@ -49,7 +49,7 @@ protected:
         LayOut(program, operation, staged, cut, stagedContent);
         if (!viaJob) return apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
         for (const std::wstring& pointer : apply::PointerFiles(user.Path())) DeleteFileW(pointer.c_str());
-        return apply::RepairBeforeJob(program.Path(), L"Tool X.exe", user.Path()).said.value_or(L"<nothing>");
+        return apply::RepairBeforeJob(platform::HeldFolder(program.Path()), L"Tool X.exe", user.Path()).said.value_or(L"<nothing>");
     }
     void LayOut(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
                 const std::string& stagedContent) {
@@ -309,7 +309,7 @@ TEST_F(RecoveryTest, AJobAnotherInstanceIsRunningIsLeftAlone) {
     LayOut(program, L"upgrade", kStaged, cut, "version 2");
     std::promise<void> held, done;
     std::thread other([&] {
-        platform::ProgramLock lock(testing_support::OtherSpelling(program.Path()), L"TOOL X.EXE");
+        platform::ProgramLock lock(testing_support::OtherSpelling(program.Path()), apply::LockName(L"TOOL X.EXE"));
         ASSERT_TRUE(lock.Acquire(0));
         held.set_value();
         done.get_future().wait();

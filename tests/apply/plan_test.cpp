@@ -21,7 +21,7 @@ const apply::Step kSteps[] = {apply::Step::UpgradeInPlace, apply::Step::ProgramA
 // Four renames of real files in folder, "f0" to "g0" and so on, each taken back by renaming it
 // home; the undos say in which order they ran. The second one's file is what the journal notes.
 struct Renames {
-    explicit Renames(const TempFolder& folder) : journal(folder.Path(), L"P.exe", L"") {
+    explicit Renames(const TempFolder& folder) : held(folder.Path()), journal(held, L"P.exe", L"") {
         record.folder = folder.Path();
         record.program = L"P.exe";
         for (int i = 0; i < 4; ++i) {
@@ -52,6 +52,7 @@ struct Renames {
     apply::Plan plan;
     std::vector<int> undone;
     apply::JournalRecord record;
+    const platform::HeldFolder held;
     const apply::Journal journal;
 };
 

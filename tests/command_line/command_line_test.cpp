@@ -410,7 +410,7 @@ TEST_F(CommandLineTest, RelativeQuotedAndUnicodePaths) {
 TEST_F(CommandLineTest, ASecondInstanceWaitsForTheFirst) {
     std::promise<void> held;
     std::thread first([&] {
-        platform::ProgramLock lock(program.Path(), L"Tool X.exe");
+        platform::ProgramLock lock(program.Path(), apply::LockName(L"Tool X.exe"));
         ASSERT_TRUE(lock.Acquire(0));
         held.set_value();
         Sleep(2000);

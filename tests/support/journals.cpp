@@ -1,12 +1,14 @@
 #include "support/journals.h"
 
 #include "apply/sha256.h"
+#include "platform/os/held_folder.h"
 #include "support/temp_folder.h"
 
 namespace testing_support {
 
 void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFolder) {
-    apply::Journal(record.folder, record.program, userFolder).Write(record);
+    const platform::HeldFolder folder(record.folder);
+    apply::Journal(folder, record.program, userFolder).Write(record);
 }
 
 std::string Forged(const std::string& header, const std::string& lines) {

@@ -15,6 +15,7 @@
 #include "platform/os/file_changes.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
+#include "platform/os/paths.h"
 
 namespace platform {
 namespace {
@@ -31,29 +32,17 @@ constexpr unsigned long long kAheadOfDisk = 128ull << 20;
 // Each flush takes at least this much: fewer, larger writes for the disk.
 constexpr unsigned long long kFlushStep = 32ull << 20;
 
-// The target is shared for writing with the copy's own flusher.
-FileHandle OpenForCopy(const std::wstring& path, DWORD access, DWORD disposition) {
-    const DWORD share = access == GENERIC_READ ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
-    FileHandle file =
-        OwnFile(CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) ThrowLastError(access == GENERIC_READ ? L"Open" : L"Create", path);
-    return file;
-}
-
 FileHandle NewSemaphore(LONG count) {
     FileHandle semaphore(CreateSemaphoreW(nullptr, count, LONG_MAX, nullptr));
     if (!semaphore) ThrowLastError(L"Prepare the copy");
     return semaphore;
 }
 
-// Flushes what is written of a file, through a handle of its own (a synchronous handle takes
-// one call at a time), while the writing goes on.
+// Flushes what is written of a file while the writing goes on. Through the writer's own handle:
+// the copy is held without sharing writing, so no second handle could be opened for it.
 class Flusher {
 public:
-    explicit Flusher(const std::wstring& path) : path_(path) {
-        file_ = OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr));
-        if (!file_) ThrowLastError(L"Flush copy", path);
+    Flusher(HANDLE file, const std::wstring& path) : file_(file), path_(path) {
         thread_ = std::thread([this] { Work(); });
     }
 
@@ -86,7 +75,7 @@ private:
             if (stop_ || failed_) return;
             const unsigned long long written = written_;
             lock.unlock();
-            const DWORD error = FlushFileBuffers(file_.get()) ? 0 : GetLastError();
+            const DWORD error = FlushFileBuffers(file_) ? 0 : GetLastError();
             lock.lock();
             flushed_ = written;
             failed_ = error;
@@ -94,8 +83,8 @@ private:
         }
     }
 
+    const HANDLE file_;
     const std::wstring& path_;
-    FileHandle file_;
     std::mutex mutex_;
     std::condition_variable changed_;
     unsigned long long written_ = 0, flushed_ = 0;
@@ -164,7 +153,7 @@ private:
     void Work() {
         try {
             unsigned long long done = 0;
-            Flusher flusher(to_);
+            Flusher flusher(target_, to_);
             for (size_t next = 0; done < total_; ++next) {
                 WaitForSingleObject(free_.get(), INFINITE);
                 if (stop_) break;
@@ -208,34 +197,44 @@ unsigned long long FreeSpace(const std::wstring& folder) {
 
 }  // namespace
 
-void CheckRoomFor(const std::wstring& from, const std::wstring& folder) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &data)) ThrowLastError(L"Open", from);
-    if (FreeSpace(folder) < (static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow))
-        ThrowError(ERROR_DISK_FULL, L"Copy", from, folder);
+void CheckRoomFor(const FileReader& from, const std::wstring& folder) {
+    if (FreeSpace(folder) < from.Size()) ThrowError(ERROR_DISK_FULL, L"Copy", from.Path(), folder);
+}
+
+void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgress& progress,
+                     const CopyBlocks& blocks) {
+    const HANDLE source = from.Handle(), target = to.Handle();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(source, &info)) ThrowLastError(L"Read the size of", from.Path());
+    const unsigned long long total = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    // A drive without room fails at once, before gigabytes are written.
+    CheckRoomFor(from, FolderOf(to.Path()));
+    // The checks before read the source at offsets of their own.
+    const LARGE_INTEGER start{};
+    if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) ThrowLastError(L"Copy", from.Path(), to.Path());
+    Copier(from.Path(), to.Path(), source, target, total).Run(progress, blocks);
+    // The copy keeps the source's time, as the system's copy does, and its attributes, read-only
+    // aside: the staged copy must still be renamed.
+    BeforeChange({FileChange::Kind::Attributes, to.Path()});
+    if (!SetFileTime(target, nullptr, nullptr, &info.ftLastWriteTime)) ThrowLastError(L"Keep the time of", to.Path());
+    const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = kept ? kept : FILE_ATTRIBUTE_NORMAL;
+    BeforeChange({FileChange::Kind::Attributes, to.Path()});
+    if (!SetFileInformationByHandle(target, FileBasicInfo, &basic, sizeof basic))
+        ThrowLastError(L"Keep the attributes of", to.Path());
 }
 
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress,
                      const CopyBlocks& blocks) {
-    FileHandle source = OpenForCopy(from, GENERIC_READ, OPEN_EXISTING);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(source.get(), &info)) ThrowLastError(L"Read the size of", from);
-    const unsigned long long total = static_cast<unsigned long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    // A drive without room fails at once, before gigabytes are written.
-    if (FreeSpace(to.substr(0, to.find_last_of(L'\\') + 1)) < total) ThrowError(ERROR_DISK_FULL, L"Copy", from, to);
-    {
-        FileHandle target;
-        MakeChange({FileChange::Kind::Create, to}, [&] { target = OpenForCopy(to, GENERIC_WRITE, CREATE_ALWAYS); });
-        Copier(from, to, source.get(), target.get(), total).Run(progress, blocks);
-        // The copy keeps the source's time, as the system's copy does.
-        BeforeChange({FileChange::Kind::Attributes, to});
-        if (!SetFileTime(target.get(), nullptr, nullptr, &info.ftLastWriteTime)) ThrowLastError(L"Keep the time of", to);
+    const FileReader source(from);
+    const HeldFolder folder(FolderOf(to));
+    const std::wstring name = NameOf(to);
+    if (folder.Has(name)) {
+        folder.ResetAttributes(name);
+        folder.Delete(name);
     }
-    // And its attributes, read-only aside: the staged copy must still be renamed.
-    const DWORD kept = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    BeforeChange({FileChange::Kind::Attributes, to});
-    if (!SetFileAttributesW(to.c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL))
-        ThrowLastError(L"Keep the attributes of", to);
+    CopyFileFlushed(source, folder.MakeHeld(name), progress, blocks);
 }
 
 }  // namespace platform

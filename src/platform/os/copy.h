@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/os/files.h"
+#include "platform/os/held_folder.h"
+
 namespace platform {
 
 // Told how many bytes of how many are copied, after every block.
@@ -16,13 +19,16 @@ using CopyBlocks = std::function<void(const void* block, size_t size)>;
 
 // Fails, with ERROR_DISK_FULL, when the drive of folder (ending in "\") has less room than a
 // copy of the file needs.
-void CheckRoomFor(const std::wstring& from, const std::wstring& folder);
+void CheckRoomFor(const FileReader& from, const std::wstring& folder);
 
-// Writes the target, replacing it, and waits until the copy is on the disk. Checks the room
-// first. Keeps the source's last-write time and its attributes but read-only, and fails when it
-// cannot. A drive that fills meanwhile fails with ERROR_DISK_FULL. blocks and progress run on the calling
-// thread, which answers messages sent to its windows meanwhile; what they throw ends the copy
-// and comes through.
+// Writes the whole of from into the empty file to, through the handles they hold, and waits
+// until the copy is on the disk. Checks the room first. Keeps the source's last-write time and
+// its attributes but read-only, and fails when it cannot. A drive that fills meanwhile fails with
+// ERROR_DISK_FULL. blocks and progress run on the calling thread, which answers messages sent to
+// its windows meanwhile; what they throw ends the copy and comes through.
+void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgress& progress = {},
+                     const CopyBlocks& blocks = {});
+// The same by paths: the target is made, or replaced.
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {},
                      const CopyBlocks& blocks = {});
 

@@ -109,22 +109,39 @@ bool IsInUse(const std::wstring& path) {
 
 struct FileReader::State {
     std::wstring path;
-    FileHandle file;
+    HANDLE file = nullptr;
+    FileHandle owned;
     unsigned long long size = 0;
 };
 
-FileReader::FileReader(const std::wstring& path) : state_(std::make_unique<State>()) {
-    state_->path = path;
-    state_->file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!state_->file) ThrowLastError(L"Open", path);
+namespace {
+
+HANDLE OpenToRead(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ThrowLastError(L"Open", path);
+    return file;
+}
+
+}  // namespace
+
+FileReader::FileReader(const std::wstring& path) : FileReader(OpenToRead(path), path, true) {}
+
+FileReader::FileReader(void* handle, std::wstring path, bool owned) : state_(std::make_unique<State>()) {
+    state_->path = std::move(path);
+    state_->file = handle;
+    if (owned) state_->owned.reset(handle);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(state_->file.get(), &size)) ThrowLastError(L"Read the size of", path);
+    if (!GetFileSizeEx(state_->file, &size)) ThrowLastError(L"Read the size of", state_->path);
     state_->size = static_cast<unsigned long long>(size.QuadPart);
 }
 
 FileReader::~FileReader() = default;
+FileReader::FileReader(FileReader&&) noexcept = default;
+FileReader& FileReader::operator=(FileReader&&) noexcept = default;
 
+const std::wstring& FileReader::Path() const { return state_->path; }
+void* FileReader::Handle() const { return state_->file; }
 unsigned long long FileReader::Size() const { return state_->size; }
 
 size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) {
@@ -136,7 +153,7 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
         at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
         const DWORD wanted = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
         DWORD read = 0;
-        if (!ReadFile(state_->file.get(), bytes + done, wanted, &read, &at)) {
+        if (!ReadFile(state_->file, bytes + done, wanted, &read, &at)) {
             if (GetLastError() == ERROR_HANDLE_EOF) break;
             ThrowLastError(L"Read", state_->path);
         }
@@ -144,6 +161,13 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
         done += read;
     }
     return done;
+}
+
+FileReader HoldForReading(const std::wstring& path) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ThrowLastError(L"Open", path);
+    return FileReader(file, path, true);
 }
 
 void DeleteOneFile(const std::wstring& path) {

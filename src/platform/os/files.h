@@ -69,11 +69,18 @@ bool IsInUse(const std::wstring& path);
 // or read.
 class FileReader {
 public:
+    // Opened for reading, shared for reading and removal.
     explicit FileReader(const std::wstring& path);
+    // Reads through a handle opened for reading elsewhere: closed with the reader when owned.
+    FileReader(void* handle, std::wstring path, bool owned);
     ~FileReader();
+    FileReader(FileReader&&) noexcept;
+    FileReader& operator=(FileReader&&) noexcept;
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
+    const std::wstring& Path() const;
+    void* Handle() const;
     unsigned long long Size() const;
     // Reads up to size bytes at offset into buffer; fewer only at the end of the file.
     size_t ReadAt(unsigned long long offset, void* buffer, size_t size);
@@ -82,6 +89,10 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// path opened for reading and held: others may read it too, never write, rename or remove it
+// while it is held.
+FileReader HoldForReading(const std::wstring& path);
 
 // A name for a file in folder (ending in "\"): prefix, eight hex digits and ".tmp", short so that
 // it fits beside any name, and one that nothing in the folder has now. Each call answers another.

@@ -39,6 +39,7 @@ struct Patience::State {
     Patience* outer = nullptr;
     std::vector<std::wstring> madeIn;  // folders the job has made a file in
     std::vector<Retried> retries;
+    unsigned long waited = 0;  // all the job's pauses so far
 
     bool MadeIn(const std::wstring& folder) const {
         return std::any_of(madeIn.begin(), madeIn.end(), [&](const std::wstring& made) { return EqualsNoCase(made, folder); });
@@ -57,8 +58,11 @@ std::vector<Retried> Patience::Retries() const { return state_->retries; }
 bool Patience::TryAgain(const FileChange& change, unsigned long error, int tries) {
     if (!current || !IsRetried(change.kind) || !IsBriefLock(error)) return false;
     if (error == ERROR_ACCESS_DENIED && !current->state_->MadeIn(FolderOf(change.path))) return false;
-    const unsigned long pause = PauseAfter(tries);
+    // However many changes meet a lock, the job waits no longer in all than one change may.
+    State& state = *current->state_;
+    const unsigned long pause = std::min(PauseAfter(tries), kAllPauses - state.waited);
     if (pause == 0) return false;
+    state.waited += pause;
     PauseSeam()(pause);
     return true;
 }

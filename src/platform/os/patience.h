@@ -1,7 +1,8 @@
 // A virus scanner or the search indexer holds a file it has just seen for a moment, and a rename,
 // a removal or a creation then fails with a sharing violation (32), a lock violation (33) or
 // access denied (5). While a job's Patience lives on its thread, such a change is tried again
-// after pauses that grow from 100 ms to 1 s, for up to 10 s in all, before it fails. Access
+// after pauses that grow from 100 ms to 1 s, before it fails; all the pauses of one job take 10 s
+// at the most. Access
 // denied is only tried again in a folder the job has already made a file in: anywhere else it is
 // a lack of rights, which no waiting mends.
 #pragma once

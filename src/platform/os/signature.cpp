@@ -53,10 +53,11 @@ unsigned long ErrorOf(LONG result) {
     return HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<unsigned long>(result);
 }
 
-LONG WinVerifyTrustOf(const std::wstring& path) {
+LONG WinVerifyTrustOf(const FileReader& reader) {
     WINTRUST_FILE_INFO file{};
     file.cbStruct = sizeof file;
-    file.pcwszFilePath = path.c_str();
+    file.pcwszFilePath = reader.Path().c_str();
+    file.hFile = reader.Handle();
     WINTRUST_DATA data{};
     data.cbStruct = sizeof data;
     data.dwUIChoice = WTD_UI_NONE;
@@ -81,18 +82,16 @@ std::wstring Publisher::Name() const {
     return commonName + L" (" + organisation + L")";
 }
 
-std::optional<Publisher> SignerOf(const std::wstring& path) {
+std::optional<Publisher> SignerOf(const std::vector<unsigned char>& signature, const std::wstring& path) {
+    if (signature.empty()) return std::nullopt;
+    CRYPT_DATA_BLOB blob{static_cast<DWORD>(signature.size()), const_cast<BYTE*>(signature.data())};
     DWORD encoding = 0, content = 0, format = 0;
     HCERTSTORE rawStore = nullptr;
     HCRYPTMSG rawMessage = nullptr;
     if (!Crypt32().Find<decltype(CryptQueryObject)>("CryptQueryObject")(
-            CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED, CERT_QUERY_FORMAT_FLAG_BINARY,
-            0, &encoding, &content, &format, &rawStore, &rawMessage, nullptr)) {
-        const DWORD error = GetLastError();
-        // A file without a signature is no program that is signed, not a failure.
-        if (static_cast<HRESULT>(error) == CRYPT_E_NO_MATCH) return std::nullopt;
-        ThrowError(ErrorOf(static_cast<LONG>(error)), L"Read the signature of", path);
-    }
+            CERT_QUERY_OBJECT_BLOB, &blob, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED, CERT_QUERY_FORMAT_FLAG_BINARY, 0,
+            &encoding, &content, &format, &rawStore, &rawMessage, nullptr))
+        ThrowError(ErrorOf(static_cast<LONG>(GetLastError())), L"Read the signature of", path);
     const std::unique_ptr<void, StoreCloser> store(rawStore);
     const std::unique_ptr<void, MessageCloser> message(rawMessage);
     const auto getParam = Crypt32().Find<decltype(CryptMsgGetParam)>("CryptMsgGetParam");
@@ -114,26 +113,25 @@ std::optional<Publisher> SignerOf(const std::wstring& path) {
                      NameAttribute(certificate.get(), szOID_COMMON_NAME)};
 }
 
-SignatureCheck VerifySignature(const std::wstring& path) {
+SignatureCheck VerifySignature(const FileReader& file) {
     LONG result = 0;
-    RunKeepingWindows([&] { result = WinVerifyTrustOf(path); });
+    RunKeepingWindows([&] { result = WinVerifyTrustOf(file); });
+    if (result == ERROR_SUCCESS) return {SignatureCheck::Result::Valid, {}};
+    // A Win32 error by its number, as every failure is stated; the trust provider's own by its
+    // hexadecimal code, as Windows documents them.
+    const unsigned long error = ErrorOf(result);
+    wchar_t hex[16];
+    swprintf(hex, 16, L"0x%08lX", error);
+    const std::wstring reason =
+        DescribeError(error) + L" (" + (error >> 16 ? std::wstring(hex) : std::to_wstring(error)) + L")";
     switch (result) {
-    case ERROR_SUCCESS:
-        return {SignatureCheck::Result::Valid, {}};
     case TRUST_E_NOSIGNATURE:
     case TRUST_E_SUBJECT_FORM_UNKNOWN:
-        return {SignatureCheck::Result::None, {}};
+        return {SignatureCheck::Result::None, reason};
     case TRUST_E_BAD_DIGEST:
-        return {SignatureCheck::Result::Changed, {}};
-    default: {
-        // A Win32 error by its number, as every failure is stated; the trust provider's own by its
-        // hexadecimal code, as Windows documents them.
-        const unsigned long error = ErrorOf(result);
-        wchar_t hex[16];
-        swprintf(hex, 16, L"0x%08lX", error);
-        return {SignatureCheck::Result::Unchecked,
-                DescribeError(error) + L" (" + (error >> 16 ? std::wstring(hex) : std::to_wstring(error)) + L")"};
-    }
+        return {SignatureCheck::Result::Changed, reason};
+    default:
+        return {SignatureCheck::Result::Unchecked, reason};
     }
 }
 

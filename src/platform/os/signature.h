@@ -4,6 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/os/files.h"
 
 namespace platform {
 
@@ -19,18 +22,19 @@ struct Publisher {
     std::wstring Name() const;
 };
 
-// The signer of the signature the file carries, read but not checked; nothing when it carries
-// none. Reads the signature only, not the whole file.
-std::optional<Publisher> SignerOf(const std::wstring& path);
+// The signer of a program's signature (the PKCS #7 signed data of its certificate table), read
+// but not checked; nothing when signature is empty. path: the program's, for the words of a
+// failure.
+std::optional<Publisher> SignerOf(const std::vector<unsigned char>& signature, const std::wstring& path);
 
 struct SignatureCheck {
     enum class Result { Valid, None, Changed, Unchecked };
     Result result;
-    std::wstring reason;  // Unchecked: the system's words and number
+    std::wstring reason;  // but when Valid: the system's words and number
 };
-// The whole signature verified against the whole file, with the system's generic verify action,
-// no revocation fetched. A long wait for a large file: the calling thread's windows are painted
-// and answer meanwhile.
-SignatureCheck VerifySignature(const std::wstring& path);
+// The whole signature verified against the whole file, read through the reader's handle, with the
+// system's generic verify action, no revocation fetched. A long wait for a large file: the calling
+// thread's windows are painted and answer meanwhile.
+SignatureCheck VerifySignature(const FileReader& file);
 
 }  // namespace platform

@@ -1,0 +1,293 @@
+#include "platform/os/held_folder.h"
+
+#include <windows.h>
+#include <winternl.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/os/failure.h"
+#include "platform/os/file_changes.h"
+#include "platform/os/handles.h"
+#include "platform/os/paths.h"
+#include "platform/os/system_library.h"
+
+namespace platform {
+namespace {
+
+// The native calls that take a folder handle as the root of a name; Win32 has none.
+const SystemLibrary& Ntdll() {
+    static const SystemLibrary ntdll(L"ntdll.dll");
+    return ntdll;
+}
+
+// Declared here, as the native headers of every compiler do not all have them.
+constexpr ULONG kFileRenameInformation = 10;
+constexpr ULONG kSynchronousIo = 0x20, kNonDirectory = 0x40, kSequentialOnly = 0x04, kDeleteOnClose = 0x1000;
+constexpr ULONG kOpen = 1, kCreate = 2, kOpenIf = 3, kOverwriteIf = 5;
+constexpr ULONG kCaseInsensitive = 0x40;
+
+struct BasicInformation {
+    LARGE_INTEGER times[4];
+    ULONG attributes;
+};
+
+unsigned long ErrorOfStatus(NTSTATUS status) {
+    return Ntdll().Find<ULONG NTAPI(NTSTATUS)>("RtlNtStatusToDosError")(status);
+}
+
+// A plain name: nothing that leads out of the folder.
+void RequirePlainName(const std::wstring& name, const std::wstring& folder, const wchar_t* operation) {
+    if (name.empty() || name == L"." || name == L".." || name.find_first_of(L"\\/:") != std::wstring::npos)
+        ThrowError(ERROR_INVALID_NAME, operation, folder + name);
+}
+
+struct Name {
+    explicit Name(const std::wstring& text) {
+        string.Buffer = const_cast<wchar_t*>(text.c_str());
+        string.Length = string.MaximumLength = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    }
+    UNICODE_STRING string{};
+};
+
+// NtCreateFile relative to root: null, with the system's error in error, when it fails.
+HANDLE OpenRelative(HANDLE root, const std::wstring& name, ULONG access, ULONG share, ULONG disposition,
+                    ULONG options, ULONG attributes, unsigned long& error) {
+    Name unicode(name);
+    OBJECT_ATTRIBUTES object{};
+    object.Length = sizeof object;
+    object.RootDirectory = root;
+    object.ObjectName = &unicode.string;
+    object.Attributes = kCaseInsensitive;
+    IO_STATUS_BLOCK io{};
+    HANDLE file = nullptr;
+    using Create = NTSTATUS NTAPI(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
+                                  ULONG, ULONG, ULONG, PVOID, ULONG);
+    const NTSTATUS status = Ntdll().Find<Create>("NtCreateFile")(&file, access | SYNCHRONIZE, &object, &io, nullptr,
+                                                                 attributes, share, disposition,
+                                                                 options | kSynchronousIo, nullptr, 0);
+    if (status < 0) {
+        error = ErrorOfStatus(status);
+        return nullptr;
+    }
+    error = 0;
+    return file;
+}
+
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool IsMissing(unsigned long error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Renames the file open as file to name in root; replace: over a file of that name.
+void RenameRelative(HANDLE file, HANDLE root, const std::wstring& name, bool replace, const std::wstring& from,
+                    const std::wstring& to) {
+    // FILE_RENAME_INFORMATION: a flag, the root, the name's length in bytes, the name.
+    struct Head {
+        BOOLEAN replace;
+        HANDLE root;
+        ULONG length;
+    };
+    const size_t nameAt = offsetof(Head, length) + sizeof(ULONG);
+    std::vector<unsigned char> buffer(nameAt + (name.size() + 1) * sizeof(wchar_t));
+    Head head{static_cast<BOOLEAN>(replace), root, static_cast<ULONG>(name.size() * sizeof(wchar_t))};
+    std::memcpy(buffer.data(), &head, sizeof head);
+    std::memcpy(buffer.data() + nameAt, name.c_str(), name.size() * sizeof(wchar_t));
+    IO_STATUS_BLOCK io{};
+    using SetInformation = NTSTATUS NTAPI(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+    const NTSTATUS status = Ntdll().Find<SetInformation>("NtSetInformationFile")(
+        file, &io, buffer.data(), static_cast<ULONG>(buffer.size()),
+        static_cast<FILE_INFORMATION_CLASS>(kFileRenameInformation));
+    if (status < 0) ThrowError(ErrorOfStatus(status), L"Rename", from, to);
+}
+
+FileHandle MustOpen(HANDLE root, const std::wstring& folder, const std::wstring& name, ULONG access, ULONG share,
+                    ULONG disposition, ULONG options, ULONG attributes, const wchar_t* operation) {
+    RequirePlainName(name, folder, operation);
+    unsigned long error = 0;
+    FileHandle file(OpenRelative(root, name, access, share, disposition, options, attributes, error));
+    if (!file) ThrowError(error, operation, folder + name);
+    return file;
+}
+
+}  // namespace
+
+struct HeldFile::State {
+    FileHandle file;
+    std::wstring path;
+};
+
+HeldFile::HeldFile() = default;
+HeldFile::HeldFile(void* handle, std::wstring path) : state_(std::make_unique<State>()) {
+    state_->file.reset(handle);
+    state_->path = std::move(path);
+}
+HeldFile::HeldFile(HeldFile&&) noexcept = default;
+HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
+HeldFile::~HeldFile() = default;
+
+const std::wstring& HeldFile::Path() const {
+    static const std::wstring none;
+    return state_ ? state_->path : none;
+}
+void* HeldFile::Handle() const { return state_ ? state_->file.get() : nullptr; }
+FileReader HeldFile::Reader() const { return FileReader(Handle(), Path(), false); }
+
+HeldFolder::HeldFolder(std::wstring path) : path_(std::move(path)) {
+    const HANDLE folder = CreateFileW(path_.c_str(), GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) ThrowLastError(L"Open", path_);
+    handle_.reset(folder, CloseHandle);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(folder, &information)) ThrowLastError(L"Open", path_);
+    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"Open", path_);
+}
+
+std::optional<unsigned> HeldFolder::Attributes(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Read attributes");
+    Name unicode(name);
+    OBJECT_ATTRIBUTES object{};
+    object.Length = sizeof object;
+    object.RootDirectory = handle_.get();
+    object.ObjectName = &unicode.string;
+    object.Attributes = kCaseInsensitive;
+    BasicInformation information{};
+    using Query = NTSTATUS NTAPI(POBJECT_ATTRIBUTES, BasicInformation*);
+    const NTSTATUS status = Ntdll().Find<Query>("NtQueryAttributesFile")(&object, &information);
+    if (status >= 0) return information.attributes;
+    const unsigned long error = ErrorOfStatus(status);
+    if (IsMissing(error)) return std::nullopt;
+    ThrowError(error, L"Read attributes", PathOf(name));
+}
+
+unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
+    if (const auto attributes = Attributes(name)) return *attributes;
+    ThrowError(ERROR_FILE_NOT_FOUND, L"Read attributes", PathOf(name));
+}
+
+FileIdentity HeldFolder::Identity() const {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle_.get(), &information)) ThrowLastError(L"Identify", path_);
+    return {information.dwVolumeSerialNumber,
+            static_cast<unsigned long long>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
+}
+
+void HeldFolder::ResetAttributes(const std::wstring& name) const {
+    BeforeChange({FileChange::Kind::Attributes, PathOf(name)});
+    const FileHandle file =
+        MustOpen(handle_.get(), path_, name, FILE_WRITE_ATTRIBUTES, kShareAll, kOpen, 0, 0, L"Reset attributes");
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
+        ThrowLastError(L"Reset attributes", PathOf(name));
+}
+
+void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {
+    RequirePlainName(to, path_, L"Rename");
+    // Marked as written through, as renames by name were: the file system records a rename in
+    // its own journal.
+    MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to), true}, [&] {
+        const FileHandle file =
+            MustOpen(handle_.get(), path_, from, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Rename");
+        RenameRelative(file.get(), handle_.get(), to, false, PathOf(from), PathOf(to));
+    });
+}
+
+void HeldFolder::Delete(const std::wstring& name) const {
+    MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
+        const FileHandle file =
+            MustOpen(handle_.get(), path_, name, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Delete");
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+            ThrowLastError(L"Delete", PathOf(name));
+    });
+}
+
+HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
+    FileHandle file;
+    MakeChange({FileChange::Kind::Create, PathOf(name)}, [&] {
+        file = MustOpen(handle_.get(), path_, name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, kCreate,
+                        kNonDirectory | kSequentialOnly, FILE_ATTRIBUTE_NORMAL, L"Create");
+    });
+    return HeldFile(file.release(), PathOf(name));
+}
+
+void HeldFolder::RenameHeld(const HeldFile& held, const std::wstring& to) const {
+    RequirePlainName(to, path_, L"Rename");
+    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to), true},
+               [&] { RenameRelative(held.Handle(), handle_.get(), to, false, held.Path(), PathOf(to)); });
+}
+
+void HeldFolder::DeleteHeld(HeldFile& held) const {
+    MakeChange({FileChange::Kind::Delete, held.Path()}, [&] {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!SetFileInformationByHandle(held.Handle(), FileDispositionInfo, &disposition, sizeof disposition))
+            ThrowLastError(L"Delete", held.Path());
+    });
+    held = HeldFile();
+}
+
+FileReader HeldFolder::Read(const std::wstring& name) const {
+    FileHandle file = MustOpen(handle_.get(), path_, name, GENERIC_READ, kShareAll, kOpen,
+                               kNonDirectory | kSequentialOnly, 0, L"Open");
+    return FileReader(file.release(), PathOf(name), true);
+}
+
+bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const {
+    const ULONG access = DELETE | (forWriting ? GENERIC_WRITE : 0);
+    RequirePlainName(name, path_, L"Open");
+    try {
+        MakeChange({FileChange::Kind::Open, PathOf(name)}, [&] {
+            unsigned long error = 0;
+            const FileHandle file(OpenRelative(handle_.get(), name, access, kShareAll, kOpen, kNonDirectory, 0, error));
+            if (error) ThrowError(error, L"Open", PathOf(name));
+        });
+    } catch (const Failure& failure) {
+        return failure.Number() == ERROR_SHARING_VIOLATION;
+    }
+    return false;
+}
+
+void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& written, const std::string& content,
+                             bool hidden) const {
+    RequirePlainName(name, path_, L"Write");
+    FileHandle file;
+    MakeChange({FileChange::Kind::Create, PathOf(written)}, [&] {
+        file = MustOpen(handle_.get(), path_, written, GENERIC_WRITE | DELETE, 0, kOverwriteIf, kNonDirectory,
+                        hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, L"Write");
+    });
+    BeforeChange({FileChange::Kind::Write, PathOf(written)});
+    WriteAll(file.get(), content.data(), content.size(), L"Write", PathOf(written));
+    BeforeChange({FileChange::Kind::Flush, PathOf(written)});
+    if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", PathOf(written));
+    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name), true},
+               [&] { RenameRelative(file.get(), handle_.get(), name, true, PathOf(written), PathOf(name)); });
+}
+
+std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Open");
+    unsigned long error = 0;
+    // Shared every way: a job that replaces the file meanwhile must not fail.
+    const FileHandle file(OpenRelative(handle_.get(), name, GENERIC_READ, kShareAll, kOpen, kNonDirectory, 0, error));
+    if (!file) {
+        if (IsMissing(error)) return std::nullopt;
+        ThrowError(error, L"Open", PathOf(name));
+    }
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) content.append(buffer, read);
+    return content;
+}
+
+HeldFile HeldFolder::TryLock(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Create lock");
+    BeforeChange({FileChange::Kind::Create, PathOf(name)});
+    unsigned long error = 0;
+    const HANDLE file = OpenRelative(handle_.get(), name, GENERIC_READ | DELETE, 0, kOpenIf,
+                                     kNonDirectory | kDeleteOnClose, FILE_ATTRIBUTE_HIDDEN, error);
+    if (file) return HeldFile(file, PathOf(name));
+    if (error == ERROR_SHARING_VIOLATION) return {};
+    ThrowError(error, L"Create lock", PathOf(name));
+}
+
+}  // namespace platform

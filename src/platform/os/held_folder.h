@@ -1,0 +1,83 @@
+// A folder held open for a job: every file in it is opened, made, renamed and removed by its plain
+// name relative to the one handle, never through a path looked up again. A folder (or one above
+// it) renamed meanwhile, with a link to another folder put in its place, changes nothing there:
+// the job goes on in its own folder or fails. Each change passes the file-change layer under its
+// full path, as every other change does.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/os/files.h"
+
+namespace platform {
+
+// A file the job made and holds open: nobody else may write, rename or remove it meanwhile.
+class HeldFile {
+public:
+    HeldFile();
+    HeldFile(void* handle, std::wstring path);
+    HeldFile(HeldFile&&) noexcept;
+    HeldFile& operator=(HeldFile&&) noexcept;
+    ~HeldFile();
+
+    const std::wstring& Path() const;
+    void* Handle() const;
+    explicit operator bool() const { return Handle() != nullptr; }
+    // Reads through the held handle.
+    FileReader Reader() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+class HeldFolder {
+public:
+    // path ends in "\". Fails when it is no folder that can be opened.
+    explicit HeldFolder(std::wstring path);
+
+    const std::wstring& Path() const { return path_; }
+    std::wstring PathOf(const std::wstring& name) const { return path_ + name; }
+
+    // The attributes of name; nothing when there is no such entry.
+    std::optional<unsigned> Attributes(const std::wstring& name) const;
+    bool Has(const std::wstring& name) const { return Attributes(name).has_value(); }
+    // The same; fails when there is no such entry.
+    unsigned RequireAttributes(const std::wstring& name) const;
+    // The folder's identity, whatever path leads to it.
+    FileIdentity Identity() const;
+    // Clears read-only, hidden, system and archive.
+    void ResetAttributes(const std::wstring& name) const;
+    // Fails when from is missing or to exists.
+    void Rename(const std::wstring& from, const std::wstring& to) const;
+    void Delete(const std::wstring& name) const;
+    // Makes a file new, read and written through the handle it gives, shared for reading only.
+    HeldFile MakeHeld(const std::wstring& name) const;
+    // held, a file of this folder, takes the name to.
+    void RenameHeld(const HeldFile& held, const std::wstring& to) const;
+    // held, a file of this folder, is removed, and no longer held.
+    void DeleteHeld(HeldFile& held) const;
+    // name, opened for reading, shared every way: reading it keeps no change of the job back.
+    FileReader Read(const std::wstring& name) const;
+    // Whether another program holds name so that it could not be renamed or removed, or, with
+    // forWriting, written: a sharing violation. A missing file or a lack of rights is no hold.
+    bool IsHeldByOthers(const std::wstring& name, bool forWriting) const;
+    // As WriteFileSafely (files.h), by plain names in this folder.
+    void WriteSafely(const std::wstring& name, const std::wstring& written, const std::string& content,
+                     bool hidden = false) const;
+    // The whole content of a small file; nothing when there is none.
+    std::optional<std::string> ReadSmall(const std::wstring& name) const;
+
+    // The lock of a job: name made (or a stale one from a cut taken over), hidden, held without
+    // sharing, and removed when closed, also when the process dies. Null when another holds it;
+    // fails, as the system says, when it cannot be made.
+    HeldFile TryLock(const std::wstring& name) const;
+
+private:
+    std::wstring path_;
+    std::shared_ptr<void> handle_;
+};
+
+}  // namespace platform
