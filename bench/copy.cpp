@@ -166,7 +166,7 @@ bool SignedUpgrades(const std::wstring& root, const std::wstring& signedFolder, 
     const std::wstring upgrade = bench::Child(signedFolder, L"Bench(2.0).zup");
     bool valid = true;
     const auto times = TimedUpgrades(root, signedFolder, bench::Child(signedFolder, L"Bench.exe"), [&](int) {
-        valid = platform::VerifySignature(upgrade).result == platform::SignatureCheck::Result::Valid && valid;
+        valid = platform::VerifySignature(platform::FileReader(upgrade)).result == platform::SignatureCheck::Result::Valid && valid;
     });
     if (!times || !valid) {
         std::fprintf(stderr, "signed copy: %s\n", !valid ? "the signature is not valid" : "the upgrade did not succeed");

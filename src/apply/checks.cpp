@@ -138,7 +138,7 @@ std::optional<std::wstring> OlderVersionQuestion(const Checked& checked, const s
 }
 
 std::optional<Publisher> CheckStagedCopy(FileReader& staged, FileReader& program, const Checked& checked,
-                                         const std::wstring& upgradeFile, const std::wstring& programFile) {
+                                         const std::wstring& upgradeFile) {
     using Result = platform::SignatureCheck::Result;
     const auto image = ReadProgramImage(staged);
     const auto signer = image ? platform::SignerOf(image->signature, staged.Path()) : std::nullopt;

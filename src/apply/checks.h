@@ -57,7 +57,6 @@ std::optional<std::wstring> OlderVersionQuestion(const Checked& checked, const s
 // not the program already, and, when the program is signed, the whole signature verified.
 // upgradeFile names the upgrade in the words. Gives the signer of what will be installed.
 std::optional<platform::Publisher> CheckStagedCopy(platform::FileReader& staged, platform::FileReader& program,
-                                                   const Checked& checked, const std::wstring& upgradeFile,
-                                                   const std::wstring& programFile);
+                                                   const Checked& checked, const std::wstring& upgradeFile);
 
 }  // namespace apply

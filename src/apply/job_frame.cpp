@@ -19,6 +19,18 @@ void Say(const Request& request, const std::wstring& words) {
     if (request.told) request.told(words);
 }
 
+bool IsFileIn(const HeldFolder& folder, const std::wstring& name) {
+    const auto attributes = folder.Attributes(name);
+    return attributes && !(*attributes & kDirectory);
+}
+
+[[noreturn]] void RefuseInUse(const std::wstring& path) {
+    std::wstring holders;
+    for (const FileHolder& holder : HoldersOf(path))
+        holders += (holders.empty() ? L" by " : L", ") + holder.name + L" (process " + std::to_wstring(holder.process) + L")";
+    throw Refusal::InUse(path, holders);
+}
+
 }  // namespace
 
 void RemoveQuietly(const HeldFolder& folder, const std::wstring& name) {
@@ -26,7 +38,8 @@ void RemoveQuietly(const HeldFolder& folder, const std::wstring& name) {
 }
 
 std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
-    return folder.Has(name) ? FreeTemporaryName(folder.Path(), kOwnFilePrefix) : std::wstring();
+    // A folder of that name is no file to keep: the rename onto it fails in its own step.
+    return IsFileIn(folder, name) ? FreeTemporaryName(folder.Path(), kOwnFilePrefix) : std::wstring();
 }
 
 ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile) {
@@ -57,23 +70,12 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
     return lock;
 }
 
-namespace {
-
-[[noreturn]] void RefuseInUse(const std::wstring& path) {
-    std::wstring holders;
-    for (const FileHolder& holder : HoldersOf(path))
-        holders += (holders.empty() ? L" by " : L", ") + holder.name + L" (process " + std::to_wstring(holder.process) + L")";
-    throw Refusal::InUse(path, holders);
-}
-
-}  // namespace
-
 void RefuseWhileInUse(const HeldFolder& folder, const std::wstring& program, std::initializer_list<std::wstring> others) {
     // The program is replaced, so no one may hold it against writing either; the others are only
     // renamed or removed.
     if (folder.IsHeldByOthers(program, true)) RefuseInUse(folder.PathOf(program));
     for (const std::wstring& name : others)
-        if (folder.Has(name) && folder.IsHeldByOthers(name, false)) RefuseInUse(folder.PathOf(name));
+        if (IsFileIn(folder, name) && folder.IsHeldByOthers(name, false)) RefuseInUse(folder.PathOf(name));
 }
 
 FileReader ReadForCheck(const HeldFolder& folder, const std::wstring& name) {

@@ -31,7 +31,10 @@ std::wstring TriesOf(const std::vector<platform::Retried>& retries) {
     std::wstring text;
     for (const platform::Retried& retried : retries) {
         const Kind kind = retried.change.kind;
-        const wchar_t* doing = kind == Kind::Create ? L"making " : kind == Kind::Rename ? L"renaming " : L"removing ";
+        const wchar_t* doing = kind == Kind::Create   ? L"making "
+                               : kind == Kind::Rename ? L"renaming "
+                               : kind == Kind::Claim  ? L"opening "
+                                                      : L"removing ";
         text += (text.empty() ? L"" : L"; ") + (doing + platform::NameOf(retried.change.path)) + L" needed " +
                 std::to_wstring(retried.tries) + L" tries";
     }

@@ -72,7 +72,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     const auto recheck = [&] {
         const Saying saying(checked->installedSigner ? request.doing : quiet, L"Checking the upgrade file's signature...");
         FileReader copied = staged.Reader();
-        signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile, programFile);
+        signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
     };
     // The upgrade is copied beside the program before anything changes, so that a missing upgrade
     // file or a full drive leaves the program as it was, and the program is never half-written:

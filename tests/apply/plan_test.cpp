@@ -27,11 +27,11 @@ struct Renames {
         for (int i = 0; i < 4; ++i) {
             const std::wstring name = std::to_wstring(i);
             folder.Write(L"f" + name, "file " + std::to_string(i));
-            const std::wstring from = folder / (L"f" + name), to = folder / (L"g" + name);
-            plan.push_back({kSteps[i], [=] { platform::RenameFile(from, to); },
+            const std::wstring from = L"f" + name, to = L"g" + name;
+            plan.push_back({kSteps[i], [=] { held.Rename(from, to); },
                             [=] {
                                 undone.push_back(i);
-                                platform::RenameFile(to, from);
+                                held.Rename(to, from);
                             },
                             L"g" + name,
                             i == 1 ? [](apply::JournalRecord& r) { r.staged = L"~bum00000001.tmp"; }
@@ -93,7 +93,7 @@ TEST(Plan, AnUndoThatFailsSaysWhereTheProgramIsAndKeepsTheJournal) {
     DeleteFileW((folder / L"f3").c_str());
     // Another file takes f1's name once it is renamed: g1 cannot go home.
     renames.plan[1].action = [&] {
-        platform::RenameFile(folder / L"f1", folder / L"g1");
+        renames.held.Rename(L"f1", L"g1");
         folder.Write(L"f1", "another file");
     };
     EXPECT_EQ(renames.Run(), "step 0, left at g1");

@@ -8,6 +8,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
 #include "platform/os/text.h"
+#include "support/faults.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
 #include "support/other_process.h"
@@ -116,10 +117,10 @@ TEST_F(UpgradeTest, AFolderWithTheBackupsNameStopsTheRenameAtStepTwo) {
 TEST_F(UpgradeTest, AProgramThatCannotBeRenamedStopsTheRenameAtStepTwoWithTheOldBackupKept) {
     program.Write(L"B_old.exe", "older build");
     testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_READONLY);
-    platform::FileHandle held = testing_support::HoldAgainstRenaming(program / L"B.exe");
-    ASSERT_TRUE(held);
+    // Held once the job is past its checks, which refuse a program held from the start.
+    testing_support::HoldsLater held(program / L"B.exe", platform::FileChange::Kind::Attributes);
     EXPECT_EQ(Run(), Failed(2, ERROR_SHARING_VIOLATION));
-    held.reset();
+    held.Release();
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
     EXPECT_TRUE(GetFileAttributesW((program / L"B_old.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -285,10 +286,9 @@ TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
 // dated copy of the same day, once deleted first, is kept.
 TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
     program.Write(L"Tool X01.23.10.exe", "first dated copy");
-    platform::FileHandle held = testing_support::HoldAgainstRenaming(program / L"Tool X_old.exe");
-    ASSERT_TRUE(held);
+    testing_support::HoldsLater held(program / L"Tool X_old.exe", platform::FileChange::Kind::Attributes);
     EXPECT_EQ(Run(), Failed(0, ERROR_SHARING_VIOLATION));
-    held.reset();
+    held.Release();
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kOldBuild);
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), "first dated copy");
@@ -374,8 +374,8 @@ TEST_F(UpgradeTest, AJobOnTheProgramThroughAnotherPathIsRefusedWhileTheFirstRuns
     second.programFolder = other;
     second.baseName = L"b";
     EXPECT_EQ(Outcome([&] { apply::Upgrade(second); }),
-              "refused: Another upgrade or downgrade of " + platform::ToUtf8(other) + "b.exe is running. Nothing was "
-                                                                                     "changed.");
+              "refused: Another upgrade or downgrade of " + platform::ToUtf8(other) +
+                  "b.exe is still running. Try again later. Nothing was changed.");
     first.Finish();
     EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");

@@ -150,26 +150,26 @@ TEST_P(WindowsAsItIsTest, ABriefLockIsWaitedOutAndALockThatStaysFailsWithNothing
              windows.Scanned(job.program / L"B_old.exe", 3);
              return std::nullopt;
          },
-         false, true, L"renaming B_old.exe needed 4 tries", {100, 200, 400}},
-        {"a scanner that says access denied, in a folder the job has made its journal in",
+         false, true, L"opening B_old.exe needed 4 tries", {100, 200, 400}},
+        {"a scanner that says access denied, in a folder the job has made its lock in",
          [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
              windows.Scanned(job.program / L"B_old.exe", 2, ERROR_ACCESS_DENIED);
              return std::nullopt;
          },
-         false, true, L"renaming B_old.exe needed 3 tries", {100, 200}},
+         false, true, L"opening B_old.exe needed 3 tries", {100, 200}},
         {"a scanner that never lets go",
          [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
              windows.Scanned(job.program / L"B_old.exe", 1000);
              return std::nullopt;
          },
-         false, false, L"renaming B_old.exe needed 14 tries",
+         false, false, L"opening B_old.exe needed 14 tries",
          {100, 200, 400, 800, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 500}},
         {"another program holds the backup and lets go after 1.5 s",
          [](Job& job, WindowsAsItIs&) -> std::optional<OtherProcess> { return OtherProcess::Holding(job.program / L"B_old.exe"); },
-         true, true, L"renaming B_old.exe needed 5 tries", {100, 200, 400, 800}},
+         true, true, L"opening B_old.exe needed 5 tries", {100, 200, 400, 800}},
         {"another program holds the backup and never lets go",
          [](Job& job, WindowsAsItIs&) -> std::optional<OtherProcess> { return OtherProcess::Holding(job.program / L"B_old.exe"); },
-         false, false, L"renaming B_old.exe needed 14 tries", {}},
+         false, false, L"opening B_old.exe needed 14 tries", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +186,8 @@ TEST_P(WindowsAsItIsTest, ABriefLockIsWaitedOutAndALockThatStaysFailsWithNothing
                 };
             outcome = job.Run();
         }
-        EXPECT_EQ(outcome.kind, c.done ? Kind::Done : Kind::Failed) << job.Name() << ": " << platform::ToUtf8(outcome.reason);
+        // A file held for good is in use, and the job may be tried again later.
+        EXPECT_EQ(outcome.kind, c.done ? Kind::Done : Kind::InUse) << job.Name() << ": " << platform::ToUtf8(outcome.reason);
         EXPECT_EQ(platform::ToUtf8(outcome.tries), platform::ToUtf8(c.tries)) << job.Name();
         EXPECT_NE(apply::HistoryReason(outcome).find(c.tries), std::wstring::npos)
             << job.Name() << ": the history line says how many tries";
@@ -196,7 +197,10 @@ TEST_P(WindowsAsItIsTest, ABriefLockIsWaitedOutAndALockThatStaysFailsWithNothing
         EXPECT_EQ(Contents(job.program), c.done ? job.Done() : before) << job.Name();
         if (!c.done) {
             EXPECT_EQ(pauses.Total(), 10000ul) << job.Name() << ": 10 s in all before it fails";
-            EXPECT_NE(outcome.reason.find(L"(32)"), std::wstring::npos) << job.Name() << ": the reason as the system gave it";
+            EXPECT_EQ(platform::ToUtf8(outcome.words),
+                      platform::ToUtf8(job.program / L"B_old.exe" +
+                                       L" is in use. Close it, then press OK again. Nothing was changed."))
+                << job.Name();
         }
         EXPECT_TRUE(job.NothingPending()) << job.Name();
     }

@@ -4,6 +4,7 @@
 
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
+#include "support/other_process.h"
 
 namespace testing_support {
 namespace {
@@ -152,5 +153,13 @@ void PowerCut::Restart() {
     files_.clear();
     renames_.clear();
 }
+
+HoldsLater::HoldsLater(std::wstring path, platform::FileChange::Kind kind)
+    : path_(Key(std::move(path))), kind_(kind),
+      replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {
+          if (!held_ && change.kind == kind_ && Key(change.path) == path_) held_ = HoldAgainstRenaming(change.path);
+      })) {}
+
+void HoldsLater::Release() { held_.reset(); }
 
 }  // namespace testing_support

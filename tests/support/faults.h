@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/os/file_changes.h"
+#include "platform/os/handles.h"
 
 namespace testing_support {
 
@@ -84,6 +85,20 @@ private:
     std::map<std::wstring, Written> files_;                          // by path in upper case
     std::vector<std::pair<std::wstring, std::wstring>> renames_;     // not written through
     std::optional<platform::Seam<void(const platform::FileChange&)>::Replacement> replacement_;
+};
+
+// A holder that comes once the job's checks are past: at the first change of kind on path, path
+// is held as HoldAgainstRenaming holds it (other_process.h), until Release.
+class HoldsLater {
+public:
+    HoldsLater(std::wstring path, platform::FileChange::Kind kind);
+    void Release();
+
+private:
+    std::wstring path_;
+    platform::FileChange::Kind kind_;
+    platform::FileHandle held_;
+    platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
 };
 
 }  // namespace testing_support

@@ -89,25 +89,3 @@ Version ApplicationVersion() {
 }
 
 }  // namespace platform
-
-namespace platform {
-
-std::optional<Version> VersionOfFile(const std::wstring& path) {
-    struct Unloader {
-        void operator()(HMODULE module) const { FreeLibrary(module); }
-    };
-    std::unique_ptr<std::remove_pointer_t<HMODULE>, Unloader> module(
-        LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
-    if (!module) return std::nullopt;
-    HRSRC found = FindResourceW(module.get(), MAKEINTRESOURCEW(VS_VERSION_INFO), RT_VERSION);
-    HGLOBAL loaded = found ? LoadResource(module.get(), found) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data) return std::nullopt;
-    try {
-        return ParseVersionResource(data, SizeofResource(module.get(), found));
-    } catch (const Failure&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace platform

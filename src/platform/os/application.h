@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace platform {
@@ -22,8 +21,5 @@ std::wstring ApplicationTitle();
 Version ApplicationVersion();
 // The fixed part of a version resource; a resource without one is a failure.
 Version ParseVersionResource(const void* data, std::size_t size);
-// The file version of any program on disk; nothing when it has no version resource (or is no
-// program). Its code is never run: the file is only mapped as data.
-std::optional<Version> VersionOfFile(const std::wstring& path);
 
 }  // namespace platform

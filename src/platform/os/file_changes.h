@@ -1,6 +1,6 @@
 // The one layer every change a job or the crash repair makes to the disk passes: made files,
-// writes, flushes, renames, removals, attribute changes, made folders, and the opening for writing
-// that shows whether a file is in use. Tests put a fault injector here; without one each change
+// writes, flushes, renames, removals, attribute changes, made folders, and the openings that show
+// whether another program holds a file. Tests put a fault injector here; without one each change
 // is made as asked.
 #pragma once
 
@@ -13,7 +13,9 @@
 namespace platform {
 
 struct FileChange {
-    enum class Kind { Create, Write, Flush, Rename, Delete, Attributes, MakeFolder, Open };
+    // Open: for writing and removal, whether a program is in use; Claim: for removal, whether
+    // another holds a file the job renames or removes.
+    enum class Kind { Create, Write, Flush, Rename, Delete, Attributes, MakeFolder, Open, Claim };
     FileChange(Kind kind, std::wstring path, std::wstring target = {}, bool writeThrough = false)
         : kind(kind), path(std::move(path)), target(std::move(target)), writeThrough(writeThrough) {}
 

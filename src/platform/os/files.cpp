@@ -79,34 +79,6 @@ std::optional<FolderEntry> Lookup(const std::wstring& path) {
     return FolderEntry{found.cFileName, found.dwFileAttributes};
 }
 
-void ResetAttributes(const std::wstring& path) {
-    BeforeChange({FileChange::Kind::Attributes, path});
-    if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL)) ThrowLastError(L"Reset attributes", path);
-}
-
-void RenameFile(const std::wstring& from, const std::wstring& to) {
-    // Written through: once the job has said it succeeded, a power cut cannot bring the old
-    // names back.
-    MakeChange({FileChange::Kind::Rename, from, to, true}, [&] {
-        if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) ThrowLastError(L"Rename", from, to);
-    });
-}
-
-bool IsInUse(const std::wstring& path) {
-    bool inUse = false;
-    WithRecovery(
-        [&] {
-            MakeChange({FileChange::Kind::Open, path}, [&] {
-                // Shared every way: only a holder that denies writing stands in the way.
-                if (!OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr)))
-                    ThrowLastError(L"Open", path);
-            });
-        },
-        [&](const Failure& failure) { inUse = failure.Number() == ERROR_SHARING_VIOLATION; });
-    return inUse;
-}
-
 struct FileReader::State {
     std::wstring path;
     HANDLE file = nullptr;
@@ -188,13 +160,6 @@ std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& p
         return name;
     }
     ThrowError(ERROR_FILE_EXISTS, L"Find a free name in", folder);
-}
-
-void CreateNewFile(const std::wstring& path) {
-    MakeChange({FileChange::Kind::Create, path}, [&] {
-        if (!OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)))
-            ThrowLastError(L"Create", path);
-    });
 }
 
 void WriteAll(void* file, const void* data, size_t size, const std::wstring& operation, const std::wstring& path,

@@ -55,15 +55,7 @@ FileIdentity IdentityOf(const std::wstring& path);
 // The entry at path, its name spelled as the folder spells it (never an 8.3 short name);
 // nothing when there is no such entry. A name with a wildcard names no entry.
 std::optional<FolderEntry> Lookup(const std::wstring& path);
-// Clears read-only, hidden, system and archive.
-void ResetAttributes(const std::wstring& path);
-// Fails when the source is missing or the target exists.
-void RenameFile(const std::wstring& from, const std::wstring& to);
 void DeleteOneFile(const std::wstring& path);
-// Whether others hold the file so that it cannot be opened for writing: a program that runs, a
-// file another program keeps open without sharing it. A read-only flag, a missing file or a lack
-// of rights is no use by others.
-bool IsInUse(const std::wstring& path);
 
 // Reads a file piece by piece: an upgrade file may be gigabytes. Fails when it cannot be opened
 // or read.
@@ -97,8 +89,6 @@ FileReader HoldForReading(const std::wstring& path);
 // A name for a file in folder (ending in "\"): prefix, eight hex digits and ".tmp", short so that
 // it fits beside any name, and one that nothing in the folder has now. Each call answers another.
 std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& prefix);
-// Makes an empty file; fails when anything has that name.
-void CreateNewFile(const std::wstring& path);
 
 // Writes all of size bytes to an open file, as many writes as it takes. A write that takes
 // nothing is a full drive (ERROR_DISK_FULL); a failed one fails with the system's reason, naming

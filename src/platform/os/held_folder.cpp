@@ -9,6 +9,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/file_changes.h"
 #include "platform/os/handles.h"
+#include "platform/os/patience.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_library.h"
 
@@ -26,11 +27,6 @@ constexpr ULONG kFileRenameInformation = 10;
 constexpr ULONG kSynchronousIo = 0x20, kNonDirectory = 0x40, kSequentialOnly = 0x04, kDeleteOnClose = 0x1000;
 constexpr ULONG kOpen = 1, kCreate = 2, kOpenIf = 3, kOverwriteIf = 5;
 constexpr ULONG kCaseInsensitive = 0x40;
-
-struct BasicInformation {
-    LARGE_INTEGER times[4];
-    ULONG attributes;
-};
 
 unsigned long ErrorOfStatus(NTSTATUS status) {
     return Ntdll().Find<ULONG NTAPI(NTSTATUS)>("RtlNtStatusToDosError")(status);
@@ -144,19 +140,17 @@ HeldFolder::HeldFolder(std::wstring path) : path_(std::move(path)) {
 
 std::optional<unsigned> HeldFolder::Attributes(const std::wstring& name) const {
     RequirePlainName(name, path_, L"Read attributes");
-    Name unicode(name);
-    OBJECT_ATTRIBUTES object{};
-    object.Length = sizeof object;
-    object.RootDirectory = handle_.get();
-    object.ObjectName = &unicode.string;
-    object.Attributes = kCaseInsensitive;
-    BasicInformation information{};
-    using Query = NTSTATUS NTAPI(POBJECT_ATTRIBUTES, BasicInformation*);
-    const NTSTATUS status = Ntdll().Find<Query>("NtQueryAttributesFile")(&object, &information);
-    if (status >= 0) return information.attributes;
-    const unsigned long error = ErrorOfStatus(status);
-    if (IsMissing(error)) return std::nullopt;
-    ThrowError(error, L"Read attributes", PathOf(name));
+    // Opened for its attributes alone, which no share mode stands in the way of. (Wine's
+    // NtQueryAttributesFile does not take a root folder.)
+    unsigned long error = 0;
+    const FileHandle file(OpenRelative(handle_.get(), name, FILE_READ_ATTRIBUTES, kShareAll, kOpen, 0, 0, error));
+    if (!file) {
+        if (IsMissing(error)) return std::nullopt;
+        ThrowError(error, L"Read attributes", PathOf(name));
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) ThrowLastError(L"Read attributes", PathOf(name));
+    return information.dwFileAttributes;
 }
 
 unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
@@ -236,7 +230,8 @@ bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const
     const ULONG access = DELETE | (forWriting ? GENERIC_WRITE : 0);
     RequirePlainName(name, path_, L"Open");
     try {
-        MakeChange({FileChange::Kind::Open, PathOf(name)}, [&] {
+        // A program that runs stays in use: only the claim of a file to rename is waited for.
+        MakeChange({forWriting ? FileChange::Kind::Open : FileChange::Kind::Claim, PathOf(name)}, [&] {
             unsigned long error = 0;
             const FileHandle file(OpenRelative(handle_.get(), name, access, kShareAll, kOpen, kNonDirectory, 0, error));
             if (error) ThrowError(error, L"Open", PathOf(name));
@@ -285,7 +280,12 @@ HeldFile HeldFolder::TryLock(const std::wstring& name) const {
     unsigned long error = 0;
     const HANDLE file = OpenRelative(handle_.get(), name, GENERIC_READ | DELETE, 0, kOpenIf,
                                      kNonDirectory | kDeleteOnClose, FILE_ATTRIBUTE_HIDDEN, error);
-    if (file) return HeldFile(file, PathOf(name));
+    if (file) {
+        // The first file a job makes in the folder: from now on access denied there is a brief
+        // lock, not a lack of rights.
+        Patience::Ended({FileChange::Kind::Create, PathOf(name)}, 1, true);
+        return HeldFile(file, PathOf(name));
+    }
     if (error == ERROR_SHARING_VIOLATION) return {};
     ThrowError(error, L"Create lock", PathOf(name));
 }

@@ -20,7 +20,8 @@ bool IsBriefLock(unsigned long error) {
 }
 
 bool IsRetried(FileChange::Kind kind) {
-    return kind == FileChange::Kind::Create || kind == FileChange::Kind::Rename || kind == FileChange::Kind::Delete;
+    return kind == FileChange::Kind::Create || kind == FileChange::Kind::Rename || kind == FileChange::Kind::Delete ||
+           kind == FileChange::Kind::Claim;
 }
 
 // The pause before try number tries + 1; 0 once the pauses have taken all their time.

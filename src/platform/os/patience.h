@@ -1,5 +1,5 @@
 // A virus scanner or the search indexer holds a file it has just seen for a moment, and a rename,
-// a removal or a creation then fails with a sharing violation (32), a lock violation (33) or
+// a removal, a creation or the claim of a file to rename then fails with a sharing violation (32), a lock violation (33) or
 // access denied (5). While a job's Patience lives on its thread, such a change is tried again
 // after pauses that grow from 100 ms to 1 s, before it fails; all the pauses of one job take 10 s
 // at the most. Access

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
+#include "platform/os/held_folder.h"
 #include "platform/os/text.h"
 #include "support/temp_folder.h"
 
@@ -26,8 +28,8 @@ std::vector<std::wstring> ListAll(const std::wstring& path, unsigned mask) {
     return names;
 }
 
-unsigned long FailureNumber(void (*operation)(const std::wstring&, const std::wstring&), const std::wstring& a,
-                            const std::wstring& b) {
+unsigned long FailureNumber(const std::function<void(const std::wstring&, const std::wstring&)>& operation,
+                            const std::wstring& a, const std::wstring& b) {
     try {
         operation(a, b);
     } catch (const Failure& failure) {
@@ -95,30 +97,40 @@ TEST(DirListing, NoMatchIsEmptyButAMissingFolderFails) {
     }
 }
 
-TEST(Files, AttributesReadAndResetToNormal) {
+TEST(HeldFolder, AttributesReadAndResetToNormal) {
     TempFolder folder;
     folder.Write(L"a.exe");
     testing_support::SetAttributes(folder / L"a.exe", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    EXPECT_EQ(GetAttributes(folder / L"a.exe") & (kReadOnly | kHidden), kReadOnly | kHidden);
-    ResetAttributes(folder / L"a.exe");
+    const HeldFolder held(folder.Path());
+    EXPECT_EQ(held.RequireAttributes(L"A.EXE") & (kReadOnly | kHidden), kReadOnly | kHidden);
+    held.ResetAttributes(L"a.exe");
     EXPECT_EQ(GetAttributes(folder / L"a.exe") & (kReadOnly | kHidden | kSystem), 0u);
     EXPECT_TRUE(GetAttributes(folder.Path()) & kDirectory);
-    EXPECT_THROW(GetAttributes(folder / L"missing.exe"), Failure);
-    EXPECT_THROW(ResetAttributes(folder / L"missing.exe"), Failure);
+    EXPECT_FALSE(held.Has(L"missing.exe"));
+    EXPECT_THROW(held.RequireAttributes(L"missing.exe"), Failure);
+    EXPECT_THROW(held.ResetAttributes(L"missing.exe"), Failure);
 }
 
-TEST(Files, RenameNeverReplaces) {
+TEST(HeldFolder, RenameNeverReplacesAndDeleteRemovesOneFile) {
     TempFolder folder;
     folder.Write(L"B.exe", "program");
     folder.Write(L"B_old.exe", "backup");
-    EXPECT_EQ(FailureNumber(RenameFile, folder / L"B.exe", folder / L"B_old.exe"),
-              static_cast<unsigned long>(ERROR_ALREADY_EXISTS));
+    const HeldFolder held(folder.Path());
+    const auto rename = [&](const std::wstring& from, const std::wstring& to) { held.Rename(from, to); };
+    EXPECT_EQ(FailureNumber(rename, L"B.exe", L"B_old.exe"), static_cast<unsigned long>(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(testing_support::ReadContent(folder / L"B_old.exe"), "backup");
-    EXPECT_EQ(FailureNumber(RenameFile, folder / L"missing.exe", folder / L"other.exe"),
-              static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
-    RenameFile(folder / L"B.exe", folder / L"B 2.exe");
+    EXPECT_EQ(FailureNumber(rename, L"missing.exe", L"other.exe"), static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+    held.Rename(L"B.exe", L"B 2.exe");
     EXPECT_FALSE(testing_support::Exists(folder / L"B.exe"));
     EXPECT_EQ(testing_support::ReadContent(folder / L"B 2.exe"), "program");
+    // A name is a name in the folder: nothing that leads out of it.
+    EXPECT_EQ(FailureNumber(rename, L"B 2.exe", L"..\\B.exe"), static_cast<unsigned long>(ERROR_INVALID_NAME));
+    held.Delete(L"B 2.exe");
+    EXPECT_FALSE(testing_support::Exists(folder / L"B 2.exe"));
+    EXPECT_TRUE(testing_support::Exists(folder / L"B_old.exe"));
+    testing_support::SetAttributes(folder / L"B_old.exe", FILE_ATTRIBUTE_READONLY);
+    EXPECT_THROW(held.Delete(L"B_old.exe"), Failure);
+    EXPECT_THROW(held.Delete(L"B 2.exe"), Failure);
 }
 
 TEST(Files, CopyReplacesItsTargetAndDeleteRemovesOneFile) {
