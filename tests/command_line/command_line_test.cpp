@@ -235,7 +235,7 @@ TEST_F(CommandLineTest, AWrongCommandLinePrintsTheUsage) {
 TEST_F(CommandLineTest, AProgramInUseEndsWithCodeFourAndNothingChanged) {
     const std::wstring programPath = program / L"Tool X.exe";
     const std::string inUse =
-        platform::ToUtf8(programPath + L" is in use. Close it, then press OK again. Nothing was changed.\r\n");
+        platform::ToUtf8(programPath + L" is in use. Close it, then run the command again. Nothing was changed.\r\n");
     for (const bool runs : {true, false}) {
         SCOPED_TRACE(runs ? "the program runs" : "another program keeps it open");
         program.Write(L"Tool X.exe", kVersion1);
@@ -270,7 +270,7 @@ TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
         std::string logged;               // the reason in the /log line
     } cases[] = {
         {"the program runs", [&](testing_support::WindowsAsItIs& windows) { windows.Running(programPath); }, 4,
-         programPath + L" is in use. Close it, then press OK again. Nothing was changed.",
+         programPath + L" is in use. Close it, then run the command again. Nothing was changed.",
          "\trefused\t" + platform::ToUtf8(programPath) + " is in use."},
         {"no rights in the program's folder",
          [&](testing_support::WindowsAsItIs& windows) { windows.NoRights(program.Path()); }, 5,
@@ -278,9 +278,9 @@ TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
              L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, then try again. "
              L"Nothing was changed.",
          "\trefused\tChanging "},
-        {"a scanner holds the previous backup for its first two renames",
+        {"a scanner holds the previous backup for its first two tries",
          [&](testing_support::WindowsAsItIs& windows) { windows.Scanned(program / L"Tool X_old.exe", 2); }, 0,
-         L"upgraded " + programPath + L" (backup Tool X_old.exe)", "\tdone\trenaming Tool X_old.exe needed 3 tries\t"},
+         L"upgraded " + programPath + L" (backup Tool X_old.exe)", "\tdone\topening Tool X_old.exe needed 3 tries\t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,7 +334,7 @@ TEST_F(CommandLineTest, ABackupHeldForAMomentIsWaitedFor) {
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
     const std::string line = ReadContent(log);
-    const std::string said = "\tdone\trenaming Tool X_old.exe needed ";
+    const std::string said = "\tdone\topening Tool X_old.exe needed ";
     const size_t tries = line.find(said);
     ASSERT_NE(tries, std::string::npos) << line;
     EXPECT_GT(std::stoi(line.substr(tries + said.size())), 1) << line;

@@ -307,10 +307,10 @@ TEST_F(ApplyFromWindowTest, ABackupGoneBeforeOkFailsAtStepZeroWithNothingChanged
 TEST_F(ApplyFromWindowTest, AFailedUpgradeKeepsThePreviousBackup) {
     programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
     ChooseBoth();
-    platform::FileHandle held = testing_support::HoldAgainstRenaming(programFolder / L"Tool X.exe");
-    ASSERT_TRUE(held);
+    // Held once the job is past its checks, which refuse a program held from the start.
+    testing_support::HoldsLater held(programFolder / L"Tool X.exe", platform::FileChange::Kind::Attributes);
     testing_support::Press(*form, ID_CMD_OPENOK);
-    held.reset();
+    held.Release();
     EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{Report(2, programFolder / L"Tool X.exe",
                                                                     documents / L"Tool_X(1.2).zup",
                                                                     ERROR_SHARING_VIOLATION)});
@@ -421,9 +421,10 @@ TEST_F(ApplyFromWindowTest, AFullDriveIsNamedInTheReport) {
 // Every job from the window leaves a line in the history log: done, or why not.
 TEST_F(ApplyFromWindowTest, EveryJobLeavesALineInTheHistoryLog) {
     ChooseBoth();
-    platform::FileHandle held = testing_support::HoldAgainstRenaming(programFolder / L"Tool X.exe");
-    testing_support::Press(*form, ID_CMD_OPENOK);  // fails: the program cannot be renamed
-    held.reset();
+    {
+        testing_support::HoldsLater held(programFolder / L"Tool X.exe", platform::FileChange::Kind::Attributes);
+        testing_support::Press(*form, ID_CMD_OPENOK);  // fails: the program cannot be renamed
+    }
     testing_support::Press(*form, ID_CMD_OPENOK);
     ASSERT_FALSE(form->Loaded());
     const std::string log = testing_support::ReadContent(appData / L"Brevlo Upgrade Manager\\history.log");
@@ -662,5 +663,5 @@ TEST_F(ApplyFromWindowTest, ABriefLockIsWaitedOutAndTheHistorySaysHowManyTries) 
     EXPECT_EQ(pauses.Each(), (std::vector<unsigned long>{100, 200, 400, 800}));
     EXPECT_FALSE(takesInput) << "no second action may start while the job waits";
     const std::string log = testing_support::ReadContent(appData / L"Brevlo Upgrade Manager\\history.log");
-    EXPECT_NE(log.find("\tdone\trenaming Tool X_old.exe needed 5 tries\t"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tdone\topening Tool X_old.exe needed 5 tries\t"), std::string::npos) << log;
 }
