@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <future>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "apply/upgrade.h"
 #include "command_line/command_line.h"
 #include "platform/os/clock.h"
+#include "platform/os/files.h"
 #include "platform/os/handles.h"
 #include "platform/os/paths.h"
 #include "platform/os/program_lock.h"
@@ -683,4 +685,86 @@ TEST_F(CommandLineTest, ARenameThatFailsAndItsUndoTooEndWithCodeTwentyAndTheNext
         << platform::ToUtf8(repaired);
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
+}
+
+// A Linux process, which no share mode binds, replaces the upgrade file again and again with an
+// unsigned program while the utility runs: the utility installs the signed upgrade it checked, or
+// refuses with nothing changed, and never installs the other file.
+TEST_F(CommandLineTest, AnUpgradeFileReplacedFromOutsideIsNeverInstalledUnchecked) {
+    if (!testing_support::CanSign()) GTEST_SKIP() << "signing needs a Linux host with openssl and osslsigncode";
+    const TempFolder swaps;
+    testing_support::WriteSigned(swaps / L"checked", Program("version 2"), testing_support::Signer::PublisherA);
+    testing_support::WriteContent(swaps / L"planted", Program("planted"));
+    const std::string checked = ReadContent(swaps / L"checked");
+    const std::wstring upgrade = upgrades / L"Tool_X(2.0).zup";
+    const auto host = [](const std::wstring& path) { return testing_support::UnixName(path).value_or(""); };
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        DeleteFileW((program / L"Tool X_old.exe").c_str());
+        testing_support::WriteSigned(program / L"Tool X.exe", kVersion1, testing_support::Signer::PublisherA);
+        testing_support::WriteContent(upgrade, checked);
+        const std::string before = ReadContent(program / L"Tool X.exe");
+        ASSERT_TRUE(testing_support::RunOnHost(
+            "(while :; do cp \"$1\" \"$3.a\"; mv -f \"$3.a\" \"$3\"; cp \"$2\" \"$3.b\"; mv -f \"$3.b\" \"$3\"; done) "
+            "</dev/null >/dev/null 2>&1 & echo $! >\"$4\"",
+            {host(swaps / L"planted"), host(swaps / L"checked"), host(upgrade), host(swaps / L"pid")}));
+        const Result result = Upgrade();
+        ASSERT_TRUE(testing_support::RunOnHost("kill $(cat \"$1\")", {host(swaps / L"pid")}));
+        const std::string installed = ReadContent(program / L"Tool X.exe");
+        EXPECT_NE(installed, Program("planted")) << "the unchecked file was installed";
+        if (result.code == 0) {
+            EXPECT_EQ(installed, checked);
+        } else {
+            EXPECT_EQ(result.code, 2u) << result.out << result.error;
+            EXPECT_EQ(installed, before);
+            EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        }
+    }
+}
+
+// Another program holding the program without sharing it, or the backup sharing all but its
+// removal, ends the command in use with code 4: no run-time error, no failure after the first
+// change.
+TEST_F(CommandLineTest, AFileAnotherProgramHoldsIsInUseBeforeAnyChange) {
+    const struct {
+        const char* what;
+        std::wstring held;
+        unsigned long share;
+    } cases[] = {
+        {"the program, sharing nothing", L"Tool X.exe", 0},
+        {"the backup, sharing reading and writing", L"Tool X_old.exe", FILE_SHARE_READ | FILE_SHARE_WRITE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.Write(L"Tool X.exe", kVersion1);
+        program.Write(L"Tool X_old.exe", Program("version 0"));
+        Result result;
+        {
+            const testing_support::OtherProcess holder = testing_support::OtherProcess::Holding(program / c.held, 60, c.share);
+            result = Upgrade();
+        }
+        EXPECT_EQ(result.code, 4u) << result.out << result.error;
+        EXPECT_EQ(result.out,
+                  platform::ToUtf8(program / c.held + L" is in use. Close it, then run the command again. Nothing was changed.\r\n"));
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
+        EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0"));
+        EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    }
+}
+
+// The lock of a job is a file beside the program that only those who may change its folder can
+// make: the named object any program of the user could make first, as the lock once was, holds
+// no command up.
+TEST_F(CommandLineTest, ANamedObjectOfTheOldLocksNameHoldsNoJobUp) {
+    const platform::FileIdentity id = platform::IdentityOf(program.Path());
+    wchar_t identity[64];
+    swprintf(identity, 64, L"%08lx-%016llx-", id.volume, id.index);
+    std::vector<platform::FileHandle> planted;
+    for (const wchar_t* space : {L"Global\\", L"Local\\"})
+        planted.emplace_back(CreateMutexW(nullptr, TRUE, (space + std::wstring(L"BrevloUpgradeManager-") + identity +
+                                                          platform::ShortKey(L"Tool X.exe")).c_str()));
+    ASSERT_TRUE(planted.front() || planted.back());
+    const Result result = Upgrade();
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
 }

@@ -1,7 +1,8 @@
 /* Holds a file open the way a running program holds its executable, or runs without holding
    anything, as a program does that a job must not replace:
-     hold_open <file or -> <seconds> [event]
-   the seconds perhaps with a fraction. The named event, when given, is set once the file is held:
+     hold_open <file or -> <seconds> [event [share]]
+   the seconds perhaps with a fraction, share the FILE_SHARE_* bits it lets others have (reading
+   only, when not given). The named event, when given, is set once the file is held:
    the starter waits for it rather than trying the file itself, which would stand in the way of
    the hold. The exit code says why a file could not be held. */
 #include <windows.h>
@@ -12,7 +13,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
     HANDLE file = INVALID_HANDLE_VALUE;
     if (wcscmp(argv[1], L"-") != 0) {
-        file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        const DWORD share = argc > 4 ? (DWORD)_wtoi(argv[4]) : FILE_SHARE_READ;
+        file = CreateFileW(argv[1], GENERIC_READ, share, NULL, OPEN_EXISTING, 0, NULL);
         if (file == INVALID_HANDLE_VALUE) return (int)GetLastError();
     }
     if (argc > 3) {

@@ -154,6 +154,18 @@ void PowerCut::Restart() {
     renames_.clear();
 }
 
+ActAt::ActAt(int n, std::function<void(const platform::FileChange&)> action) : n_(n) {
+    changes_.emplace(platform::FileChangeSeam(), [this, action = std::move(action)](const platform::FileChange& change) {
+        if (++count_ == n_) action(change);
+    });
+}
+
+ActAt::ActAt(const std::wstring& path, int n, std::function<void()> action) : n_(n) {
+    reads_.emplace(platform::FileReadSeam(), [this, path = Key(path), action = std::move(action)](const std::wstring& read) {
+        if (Key(read) == path && ++count_ == n_) action();
+    });
+}
+
 HoldsLater::HoldsLater(std::wstring path, platform::FileChange::Kind kind)
     : path_(Key(std::move(path))), kind_(kind),
       replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {

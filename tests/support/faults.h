@@ -87,6 +87,21 @@ private:
     std::optional<platform::Seam<void(const platform::FileChange&)>::Replacement> replacement_;
 };
 
+// Runs action once, before the Nth change (counted from 1) or, with a path, before the Nth read of
+// that file's content: what another program does at that moment. Counts them all.
+class ActAt {
+public:
+    ActAt(int n, std::function<void(const platform::FileChange&)> action);
+    ActAt(const std::wstring& path, int n, std::function<void()> action);
+    int Count() const { return count_; }
+    bool Acted() const { return count_ >= n_; }
+
+private:
+    int n_, count_ = 0;
+    std::optional<platform::Seam<void(const platform::FileChange&)>::Replacement> changes_;
+    std::optional<platform::Seam<void(const std::wstring&)>::Replacement> reads_;
+};
+
 // A holder that comes once the job's checks are past: at the first change of kind on path, path
 // is held as HoldAgainstRenaming holds it (other_process.h), until Release.
 class HoldsLater {

@@ -16,11 +16,12 @@ std::wstring HeldEventName() {
 
 }  // namespace
 
-OtherProcess::OtherProcess(const std::wstring& program, const std::wstring& file, double seconds) {
+OtherProcess::OtherProcess(const std::wstring& program, const std::wstring& file, double seconds, unsigned long share) {
     const std::wstring eventName = HeldEventName();
     const platform::FileHandle held = platform::FileHandle(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     if (!held) platform::ThrowLastError(L"Create the event of", file);
-    std::wstring line = L"\"" + program + L"\" \"" + file + L"\" " + std::to_wstring(seconds) + L" " + eventName;
+    std::wstring line = L"\"" + program + L"\" \"" + file + L"\" " + std::to_wstring(seconds) + L" " + eventName +
+                        L" " + std::to_wstring(share);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -43,11 +44,11 @@ OtherProcess::OtherProcess(const std::wstring& program, const std::wstring& file
 
 OtherProcess OtherProcess::Running(const std::wstring& program) {
     if (!CopyFileW(TestProgram(L"hold_open.exe").c_str(), program.c_str(), FALSE)) platform::ThrowLastError(L"Copy", program);
-    return OtherProcess(program, L"-", 60);
+    return OtherProcess(program, L"-", 60, 0);
 }
 
-OtherProcess OtherProcess::Holding(const std::wstring& file, double seconds) {
-    return OtherProcess(TestProgram(L"hold_open.exe"), file, seconds);
+OtherProcess OtherProcess::Holding(const std::wstring& file, double seconds, unsigned long share) {
+    return OtherProcess(TestProgram(L"hold_open.exe"), file, seconds, share);
 }
 
 OtherProcess::~OtherProcess() {

@@ -13,8 +13,9 @@ class OtherProcess {
 public:
     // The program file becomes a small program that runs, holding nothing but its own image.
     static OtherProcess Running(const std::wstring& program);
-    // A small program keeps file open for reading, sharing it for reading only, for seconds.
-    static OtherProcess Holding(const std::wstring& file, double seconds = 60);
+    // A small program keeps file open for reading for seconds, sharing it as share says
+    // (FILE_SHARE_* bits): for reading only, unless told.
+    static OtherProcess Holding(const std::wstring& file, double seconds = 60, unsigned long share = 1);
 
     // Ends it, when it has not ended by itself.
     ~OtherProcess();
@@ -22,7 +23,7 @@ public:
     OtherProcess& operator=(OtherProcess&&) = delete;
 
 private:
-    OtherProcess(const std::wstring& program, const std::wstring& file, double seconds);
+    OtherProcess(const std::wstring& program, const std::wstring& file, double seconds, unsigned long share);
 
     platform::FileHandle process_;
 };

@@ -21,6 +21,8 @@ const Certificate kCertificates[] = {
     {"a", "Brevlo Test Tools", "Brevlo Test Publisher A"},
     {"a-renewed", "Brevlo Test Tools", "Brevlo Test Publisher A"},
     {"b", "Other Test Works", "Brevlo Test Publisher B"},
+    {"a-name", "Other Test Works", "Brevlo Test Publisher A"},
+    {"a-organisation", "Brevlo Test Tools", "Brevlo Test Publisher C"},
 };
 
 const Certificate& Of(Signer signer) { return kCertificates[static_cast<int>(signer)]; }
@@ -83,6 +85,10 @@ const std::vector<PublisherCase>& PublisherCases() {
         const std::wstring changed = L"The upgrade file's signature does not match its contents: it was changed "
                                      L"after it was signed. Nothing was changed.";
         const Signer A = Signer::PublisherA, B = Signer::PublisherB;
+        const auto signedBy = [&](Signer signer) {
+            return L"The upgrade file is signed by " + SignerName(signer) + L", but Tool X.exe is signed by " + a +
+                   L". Nothing was changed.";
+        };
         return std::vector<PublisherCase>{
             {"the same publisher", A, A, false, false, L""},
             {"the same publisher with a renewed certificate", A, Signer::PublisherARenewed, false, false, L""},
@@ -90,6 +96,10 @@ const std::vector<PublisherCase>& PublisherCases() {
             {"an unsigned upgrade, other publishers allowed", A, std::nullopt, false, true, notSigned},
             {"another publisher", A, B, false, false, other},
             {"another publisher, allowed", A, B, false, true, L""},
+            {"the publisher's name with another organisation", A, Signer::PublisherANameOtherOrganisation, false, false,
+             signedBy(Signer::PublisherANameOtherOrganisation)},
+            {"the publisher's organisation with another name", A, Signer::PublisherAOrganisationOtherName, false, false,
+             signedBy(Signer::PublisherAOrganisationOtherName)},
             {"a byte changed after signing", A, A, true, false, changed},
             {"a byte changed after signing, other publishers allowed", A, A, true, true, changed},
             {"an unsigned program, a signed upgrade", std::nullopt, B, false, false, L""},

@@ -13,6 +13,9 @@ enum class Signer {
     PublisherA,
     PublisherARenewed,  // the same organisation and name, another certificate
     PublisherB,
+    // Certificates anyone can make that borrow half of A's name.
+    PublisherANameOtherOrganisation,
+    PublisherAOrganisationOtherName,
 };
 
 // The words the utility uses for each signer.

@@ -12,6 +12,11 @@ Seam<void(const FileChange&)>& FileChangeSeam() {
 
 void BeforeChange(const FileChange& change) { FileChangeSeam()(change); }
 
+Seam<void(const std::wstring& path)>& FileReadSeam() {
+    static Seam<void(const std::wstring& path)> seam([](const std::wstring&) {});
+    return seam;
+}
+
 void MakeChange(const FileChange& change, const std::function<void()>& make) {
     for (int tries = 1;; ++tries) {
         try {

@@ -117,6 +117,7 @@ void* FileReader::Handle() const { return state_->file; }
 unsigned long long FileReader::Size() const { return state_->size; }
 
 size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) {
+    FileReadSeam()(state_->path);
     auto* bytes = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < size) {

@@ -96,6 +96,16 @@ void RenameRelative(HANDLE file, HANDLE root, const std::wstring& name, bool rep
     if (status < 0) ThrowError(ErrorOfStatus(status), L"Rename", from, to);
 }
 
+// Whether path still leads to the folder open as folder.
+bool LeadsTo(const std::wstring& path, HANDLE folder) {
+    const FileHandle byPath = OwnFile(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    return byPath && GetFileInformationByHandle(byPath.get(), &a) && GetFileInformationByHandle(folder, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
 FileHandle MustOpen(HANDLE root, const std::wstring& folder, const std::wstring& name, ULONG access, ULONG share,
                     ULONG disposition, ULONG options, ULONG attributes, const wchar_t* operation) {
     RequirePlainName(name, folder, operation);
@@ -127,6 +137,14 @@ const std::wstring& HeldFile::Path() const {
 }
 void* HeldFile::Handle() const { return state_ ? state_->file.get() : nullptr; }
 FileReader HeldFile::Reader() const { return FileReader(Handle(), Path(), false); }
+
+// Wine renames and removes a file by the path it was opened under, even one opened through a
+// folder's handle: once the folder has moved and something else has its name, that path leads
+// elsewhere. So a rename or a removal first makes sure the folder still has its name; Windows
+// acts on the handles alone.
+void HeldFolder::RequireInPlace() const {
+    if (!LeadsTo(path_, handle_.get())) ThrowError(ERROR_FILE_INVALID, L"Change files in", path_);
+}
 
 HeldFolder::HeldFolder(std::wstring path) : path_(std::move(path)) {
     const HANDLE folder = CreateFileW(path_.c_str(), GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
@@ -182,6 +200,7 @@ void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const 
     MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to), true}, [&] {
         const FileHandle file =
             MustOpen(handle_.get(), path_, from, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Rename");
+        RequireInPlace();
         RenameRelative(file.get(), handle_.get(), to, false, PathOf(from), PathOf(to));
     });
 }
@@ -190,6 +209,7 @@ void HeldFolder::Delete(const std::wstring& name) const {
     MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
         const FileHandle file =
             MustOpen(handle_.get(), path_, name, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Delete");
+        RequireInPlace();
         FILE_DISPOSITION_INFO disposition{TRUE};
         if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition))
             ThrowLastError(L"Delete", PathOf(name));
@@ -207,12 +227,15 @@ HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
 
 void HeldFolder::RenameHeld(const HeldFile& held, const std::wstring& to) const {
     RequirePlainName(to, path_, L"Rename");
-    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to), true},
-               [&] { RenameRelative(held.Handle(), handle_.get(), to, false, held.Path(), PathOf(to)); });
+    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to), true}, [&] {
+        RequireInPlace();
+        RenameRelative(held.Handle(), handle_.get(), to, false, held.Path(), PathOf(to));
+    });
 }
 
 void HeldFolder::DeleteHeld(HeldFile& held) const {
     MakeChange({FileChange::Kind::Delete, held.Path()}, [&] {
+        RequireInPlace();
         FILE_DISPOSITION_INFO disposition{TRUE};
         if (!SetFileInformationByHandle(held.Handle(), FileDispositionInfo, &disposition, sizeof disposition))
             ThrowLastError(L"Delete", held.Path());
@@ -254,8 +277,10 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
     WriteAll(file.get(), content.data(), content.size(), L"Write", PathOf(written));
     BeforeChange({FileChange::Kind::Flush, PathOf(written)});
     if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", PathOf(written));
-    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name), true},
-               [&] { RenameRelative(file.get(), handle_.get(), name, true, PathOf(written), PathOf(name)); });
+    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name), true}, [&] {
+        RequireInPlace();
+        RenameRelative(file.get(), handle_.get(), name, true, PathOf(written), PathOf(name));
+    });
 }
 
 std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name) const {

@@ -76,6 +76,9 @@ public:
     HeldFile TryLock(const std::wstring& name) const;
 
 private:
+    // Fails, with ERROR_FILE_INVALID, when the folder's path no longer leads to it.
+    void RequireInPlace() const;
+
     std::wstring path_;
     std::shared_ptr<void> handle_;
 };
