@@ -687,29 +687,34 @@ TEST_F(CommandLineTest, ARenameThatFailsAndItsUndoTooEndWithCodeTwentyAndTheNext
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
 }
 
-// A Linux process, which no share mode binds, replaces the upgrade file again and again with an
-// unsigned program while the utility runs: the utility installs the signed upgrade it checked, or
-// refuses with nothing changed, and never installs the other file.
+// A Linux process, which no share mode binds, replaces the upgrade file with an unsigned program
+// once the utility has closed it for the Kth time, for each K in turn: the utility installs the
+// signed upgrade it checked, or refuses with nothing changed, and never installs the other file.
 TEST_F(CommandLineTest, AnUpgradeFileReplacedFromOutsideIsNeverInstalledUnchecked) {
     if (!testing_support::CanSign()) GTEST_SKIP() << "signing needs a Linux host with openssl and osslsigncode";
+    if (!testing_support::RunOnHost("command -v inotifywait >/dev/null", {}))
+        GTEST_SKIP() << "watching the file needs inotifywait on a Linux host";
     const TempFolder swaps;
     testing_support::WriteSigned(swaps / L"checked", Program("version 2"), testing_support::Signer::PublisherA);
     testing_support::WriteContent(swaps / L"planted", Program("planted"));
     const std::string checked = ReadContent(swaps / L"checked");
     const std::wstring upgrade = upgrades / L"Tool_X(2.0).zup";
     const auto host = [](const std::wstring& path) { return testing_support::UnixName(path).value_or(""); };
-    for (int run = 0; run < 3; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
+    // More than every close of the file by the selection, the checks and the copy together.
+    for (int k = 1; k <= 12; ++k) {
+        SCOPED_TRACE("replaced after close " + std::to_string(k));
         DeleteFileW((program / L"Tool X_old.exe").c_str());
         testing_support::WriteSigned(program / L"Tool X.exe", kVersion1, testing_support::Signer::PublisherA);
         testing_support::WriteContent(upgrade, checked);
         const std::string before = ReadContent(program / L"Tool X.exe");
         ASSERT_TRUE(testing_support::RunOnHost(
-            "(while :; do cp \"$1\" \"$3.a\"; mv -f \"$3.a\" \"$3\"; cp \"$2\" \"$3.b\"; mv -f \"$3.b\" \"$3\"; done) "
-            "</dev/null >/dev/null 2>&1 & echo $! >\"$4\"",
-            {host(swaps / L"planted"), host(swaps / L"checked"), host(upgrade), host(swaps / L"pid")}));
+            "(stdbuf -oL inotifywait -m -e close_nowrite --format x \"$2\" 2>\"$3.log\" </dev/null & echo $! >\"$3.pid\"; "
+            "wait) | (n=0; while read -r _; do n=$((n+1)); if [ \"$n\" -eq \"$4\" ]; then "
+            "cp \"$1\" \"$2.new\" && mv -f \"$2.new\" \"$2\"; break; fi; done) >/dev/null 2>&1 &\n"
+            "until grep -q established \"$3.log\" 2>/dev/null; do sleep 0.01; done",
+            {host(swaps / L"planted"), host(upgrade), host(swaps / L"watch"), std::to_string(k)}));
         const Result result = Upgrade();
-        ASSERT_TRUE(testing_support::RunOnHost("kill $(cat \"$1\")", {host(swaps / L"pid")}));
+        testing_support::RunOnHost("kill $(cat \"$1.pid\") 2>/dev/null; true", {host(swaps / L"watch")});
         const std::string installed = ReadContent(program / L"Tool X.exe");
         EXPECT_NE(installed, Program("planted")) << "the unchecked file was installed";
         if (result.code == 0) {
