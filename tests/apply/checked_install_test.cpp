@@ -320,14 +320,7 @@ TEST(Holders, InEachSharingModeTheJobIsInUseOrDone) {
 // The staged copy cannot be opened by another program for anything but reading and sharing its
 // removal, and such a reader stands in no one's way.
 TEST(Holders, TheStagedCopyIsTheJobsOwn) {
-    TempFolder folder, upgrades, user;
-    folder.Write(L"Tool X.exe", Program("v1"));
-    upgrades.Write(L"Tool_X(2.0).zup", Program("v2"));
-    apply::Request request;
-    request.programFolder = folder.Path();
-    request.baseName = L"Tool X";
-    request.upgradeFile = upgrades / L"Tool_X(2.0).zup";
-    request.userFolder = user.Path();
+    const Upgrade job(Program("v1"), Program("v2"), std::nullopt);
     DWORD denied = 0;
     platform::FileHandle reader;
     const auto seam = platform::FileChangeSeam().Replace([&](const platform::FileChange& change) {
@@ -340,10 +333,10 @@ TEST(Holders, TheStagedCopyIsTheJobsOwn) {
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                OPEN_EXISTING, 0, nullptr));
     });
-    EXPECT_EQ(apply::RunUpgrade(request).kind, Kind::Done);
+    EXPECT_EQ(apply::RunUpgrade(job.Request()).kind, Kind::Done);
     EXPECT_EQ(denied, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "another program could write the staged copy";
     EXPECT_TRUE(reader) << "a reader sharing everything may look at it";
-    EXPECT_EQ(ReadContent(folder / L"Tool X.exe"), Program("v2"));
+    EXPECT_EQ(Contents(job.folder), job.Done());
 }
 
 // The names of files, and which program each holds, for a failure's words.
@@ -414,31 +407,25 @@ TEST(FolderSwap, AtEveryChangeOfAJobTheOtherFolderIsUntouched) {
 // However many changes meet a brief lock, one job waits 10 s for them in all: here every change
 // in the user's folder (the pointer, written at each note of the journal, and removed) is held.
 TEST(Patience, OneJobWaitsTenSecondsInAll) {
-    TempFolder folder, upgrades, user;
-    folder.Write(L"Tool X.exe", Program("v1"));
-    upgrades.Write(L"Tool_X(2.0).zup", Program("v2"));
-    apply::Request request;
-    request.programFolder = folder.Path();
-    request.baseName = L"Tool X";
-    request.upgradeFile = upgrades / L"Tool_X(2.0).zup";
-    request.userFolder = user.Path();
+    const Upgrade job(Program("v1"), Program("v2"), std::nullopt);
+    const std::wstring& user = job.user.Path();
     const testing_support::Pauses pauses;
     int held = 0;
     apply::Outcome outcome;
     {
         const testing_support::FailChangesWhere locked(
             [&](const platform::FileChange& change) {
-                const bool in = change.path.compare(0, user.Path().size(), user.Path()) == 0;
+                const bool in = change.path.compare(0, user.size(), user) == 0;
                 held += in;
                 return in;
             },
             ERROR_SHARING_VIOLATION);
-        outcome = apply::RunUpgrade(request);
+        outcome = apply::RunUpgrade(job.Request());
     }
     EXPECT_EQ(outcome.kind, Kind::Done) << platform::ToUtf8(outcome.reason);
     EXPECT_EQ(pauses.Total(), 10000ul);
     EXPECT_GT(held, 14) << "more than one change met the lock";
-    EXPECT_EQ(ReadContent(folder / L"Tool X.exe"), Program("v2"));
+    EXPECT_EQ(Contents(job.folder), job.Done());
 }
 
 }  // namespace

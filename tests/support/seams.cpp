@@ -11,6 +11,7 @@ MessageRecorder::MessageRecorder()
 QuestionRecorder::QuestionRecorder(bool answer)
     : answer_(answer), replacement_(platform::QuestionSeam().Replace([this](const std::wstring& question) {
           questions_.push_back(question);
+          if (onQuestion) onQuestion(question);
           return answer_;
       })) {}
 

@@ -1,6 +1,7 @@
 // The seams tests replace: message box, clock, special folders and pauses.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ class QuestionRecorder {
 public:
     explicit QuestionRecorder(bool answer);
     const std::vector<std::wstring>& Questions() const { return questions_; }
+    // Called with each question while it waits for its answer.
+    std::function<void(const std::wstring&)> onQuestion;
 
 private:
     bool answer_;

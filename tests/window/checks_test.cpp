@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "support/form_fixture.h"
+#include "support/seams.h"
 #include "support/signing.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
@@ -94,6 +95,29 @@ TEST_F(ChecksFromWindowTest, AnOlderBuildIsAskedAboutAndNoChangesNothing) {
             EXPECT_EQ(ReadContent(programFolder / L"Tool X.exe"), newer);
         }
     }
+}
+
+// The upgrade file overwritten by a Linux process, which no share mode binds, while the older
+// build's question waits: Yes installs nothing but the build asked about.
+TEST_F(ChecksFromWindowTest, AnUpgradeFileChangedWhileTheQuestionWaitsIsNotInstalled) {
+    const std::string older = ContentOf(TestProgram(L"tiny_1_2_0_0.exe"));
+    const std::string newer = ContentOf(TestProgram(L"tiny_1_10_0_0.exe"));
+    programFolder.Write(L"Tool X.exe", newer);
+    testing_support::QuestionRecorder answers(true);
+    answers.onQuestion = [&](const std::wstring&) {
+        EXPECT_TRUE(testing_support::RunOnHost("cat \"$1\" > \"$2\"",
+                                               {*testing_support::UnixName(TestProgram(L"tiny_plain.exe")),
+                                                *testing_support::UnixName(documents / L"Tool_X(2.0).zup")}));
+    };
+    ToProgramStep(older);
+    ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+    testing_support::Press(*form, ID_CMD_OPENOK);
+    EXPECT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(messages.Messages(), Messages{L"The upgrade file " + documents / L"Tool_X(2.0).zup" +
+                                            L" changed while it was being installed. Nothing was changed."});
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(ReadContent(programFolder / L"Tool X.exe"), newer);
+    EXPECT_EQ(testing_support::ListNames(programFolder.Path()), Messages{L"Tool X.exe"});
 }
 
 // The publisher's rule from the window: the signers are compared when the program is clicked, the

@@ -176,13 +176,6 @@ unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
     ThrowError(ERROR_FILE_NOT_FOUND, L"Read attributes", PathOf(name));
 }
 
-FileIdentity HeldFolder::Identity() const {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(handle_.get(), &information)) ThrowLastError(L"Identify", path_);
-    return {information.dwVolumeSerialNumber,
-            static_cast<unsigned long long>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
-}
-
 void HeldFolder::ResetAttributes(const std::wstring& name) const {
     BeforeChange({FileChange::Kind::Attributes, PathOf(name)});
     const FileHandle file =

@@ -46,8 +46,6 @@ public:
     bool Has(const std::wstring& name) const { return Attributes(name).has_value(); }
     // The same; fails when there is no such entry.
     unsigned RequireAttributes(const std::wstring& name) const;
-    // The folder's identity, whatever path leads to it.
-    FileIdentity Identity() const;
     // Clears read-only, hidden, system and archive.
     void ResetAttributes(const std::wstring& name) const;
     // Fails when from is missing or to exists.
