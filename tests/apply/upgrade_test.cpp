@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apply/journal.h"
+#include "apply/outcome.h"
 #include "apply/refusal.h"
 #include "apply/upgrade.h"
 #include "platform/os/failure.h"
@@ -376,6 +377,8 @@ TEST_F(UpgradeTest, AJobOnTheProgramThroughAnotherPathIsRefusedWhileTheFirstRuns
     EXPECT_EQ(Outcome([&] { apply::Upgrade(second); }),
               "refused: Another upgrade or downgrade of " + platform::ToUtf8(other) +
                   "b.exe is still running. Try again later. Nothing was changed.");
+    // A job that may be tried again later: the command line's code 4.
+    EXPECT_EQ(apply::RunUpgrade(second).kind, apply::Outcome::Kind::InUse);
     first.Finish();
     EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");

@@ -580,6 +580,10 @@ TEST_F(ApplyFromWindowTest, AProgramInUseIsRefusedAndOkAgainUpgradesItOnceClosed
          [&](testing_support::WindowsAsItIs&) -> std::optional<testing_support::OtherProcess> {
              return testing_support::OtherProcess::Holding(program);
          }},
+        {"another program keeps it open sharing nothing, so that it cannot even be read",
+         [&](testing_support::WindowsAsItIs&) -> std::optional<testing_support::OtherProcess> {
+             return testing_support::OtherProcess::Holding(program, 60, 0);
+         }},
         {"the program runs, as the fault layer has it: it could be renamed",
          [&](testing_support::WindowsAsItIs& windows) -> std::optional<testing_support::OtherProcess> {
              windows.Running(program);
@@ -591,11 +595,13 @@ TEST_F(ApplyFromWindowTest, AProgramInUseIsRefusedAndOkAgainUpgradesItOnceClosed
         programFolder.Write(L"Tool X.exe", "old build");
         DeleteFileW((programFolder / L"Tool X_old.exe").c_str());
         ChooseBoth();
-        std::string before;
+        std::string before = testing_support::ReadContent(program);
         {
             testing_support::WindowsAsItIs windows;
             const auto other = c.arrange(windows);
-            before = testing_support::ReadContent(program);
+            // A program that runs is another file now; one held sharing nothing cannot be read.
+            const std::string arranged = testing_support::ReadContent(program);
+            if (arranged != "<missing>") before = arranged;
             testing_support::Press(*form, ID_CMD_OPENOK);
         }
         EXPECT_EQ(messages.Messages(),
