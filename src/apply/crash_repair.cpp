@@ -11,6 +11,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/files.h"
 #include "platform/os/folder_entries.h"
+#include "platform/os/links.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
 #include "platform/os/program_lock.h"
@@ -199,6 +200,24 @@ std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, c
     }
 }
 
+// Whether a file the record names is a link, or has another name: such a record is damaged, as
+// what it names is not the program's own file beside it.
+bool NamesALink(const HeldFolder& folder, const JournalRecord& r) {
+    try {
+        for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside})
+            if (!name->empty()) folder.Attributes(*name);
+    } catch (const LinkFound&) {
+        return true;
+    }
+    return false;
+}
+
+// A journal found whole and naming only the program's own files beside it, themselves.
+Found ReadWhole(const HeldFolder& folder, const Journal& journal, JournalRecord& record) {
+    const Found found = journal.Read(record);
+    return found == Found::Record && NamesALink(folder, record) ? Found::Damaged : found;
+}
+
 // A damaged journal is never acted on: reported and removed.
 std::wstring RemoveDamaged(const Journal& journal) {
     journal.Remove();
@@ -207,14 +226,15 @@ std::wstring RemoveDamaged(const Journal& journal) {
 
 // The journal a pointer leads to; nothing to say when it is gone (its job ended, or was
 // repaired through another path to the same folder).
-std::optional<std::wstring> FollowPointer(const Pointer& pointer, const std::wstring& userFolder, bool& failed) {
+std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::wstring& name, const Pointer& pointer,
+                                         const std::wstring& userFolder, bool& failed) {
     const std::wstring folder = FolderOf(pointer);
     const std::wstring what = Interrupted(pointer.operation, folder + pointer.program, pointer.date, pointer.time);
     if (!IsFolder(folder)) {
         // A drive not mapped or a share away: kept for when it is back. A folder gone from a
         // drive that is there has nothing left to repair.
         if (IsFolder(RootOf(folder))) {
-            SkippingFailures([&] { DeleteOneFile(pointer.file); });
+            RemoveRecord(records, name);
             return what + L" Its folder is gone, so nothing was changed.";
         }
         return what + L" Its folder cannot be reached now; it will be repaired when it can.";
@@ -224,7 +244,7 @@ std::optional<std::wstring> FollowPointer(const Pointer& pointer, const std::wst
     if (!lock.Acquire(0)) return std::nullopt;
     const Journal journal(lock.Folder(), pointer.program, userFolder);
     JournalRecord record;
-    const Found found = journal.Read(record);
+    const Found found = ReadWhole(lock.Folder(), journal, record);
     if (found == Found::Damaged) return RemoveDamaged(journal);
     if (found == Found::Nothing) {
         // Its job ended, or was repaired through another path to the folder, or was cut off while
@@ -270,24 +290,34 @@ void RemoveLeftovers(const HeldFolder& folder) {
 }  // namespace
 
 std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed) {
+    std::optional<HeldFolder> records;
+    try {
+        records = OpenRecords(userFolder, false);
+    } catch (const LinkFound& link) {
+        // Nothing is read or repaired through it.
+        if (failed) *failed = true;
+        return RecordsThroughLink(link);
+    }
+    if (failed) *failed = false;
+    if (!records) return std::nullopt;
     std::wstring said;
     bool anyFailed = false;
-    for (const std::wstring& file : PointerFiles(userFolder)) {
+    for (const std::wstring& name : PointerNames(*records)) {
         Pointer pointer;
-        const Found found = ReadPointer(file, pointer);
+        const Found found = ReadPointer(*records, name, pointer);
         if (found == Found::Nothing) continue;
         if (found == Found::Damaged) {
-            SkippingFailures([&] { DeleteOneFile(file); });
-            Add(said, Damaged(file));
+            RemoveRecord(*records, name);
+            Add(said, Damaged(records->PathOf(name)));
             continue;
         }
         // One pointer that cannot be followed (its folder refuses to be read) keeps no other back.
         WithRecovery([&] {
-            if (const auto line = FollowPointer(pointer, userFolder, anyFailed)) Add(said, *line);
+            if (const auto line = FollowPointer(*records, name, pointer, userFolder, anyFailed)) Add(said, *line);
             // The pointer goes once its journal has, whatever name it was given.
             const std::wstring folder = FolderOf(pointer);
             if (IsFolder(folder) && Journal(HeldFolder(folder), pointer.program, L"").Gone())
-                SkippingFailures([&] { DeleteOneFile(file); });
+                RemoveRecord(*records, name);
         },
                      [&](const Failure& failure) {
                          anyFailed = true;
@@ -306,7 +336,7 @@ Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFi
     Repaired repaired;
     const Journal journal(folder, programFile, userFolder);
     JournalRecord record;
-    const Found found = journal.Read(record);
+    const Found found = ReadWhole(folder, journal, record);
     if (found == Found::Record && EqualsNoCase(record.program, programFile)) {
         repaired.said = RecoverOne(folder, record, journal, userFolder, repaired.failed);
     } else if (found != Found::Nothing) {

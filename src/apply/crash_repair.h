@@ -13,8 +13,9 @@ namespace apply {
 // say; otherwise a line for each job. A repaired job's journal and pointer are removed, and the
 // repair leaves its line in the history; a repair that fails keeps them (failed is then set, and
 // the next start tries again). A damaged journal or pointer is reported and removed, never acted
-// on. A journal whose folder cannot be reached now keeps its pointer. A job another instance is
-// running now is left alone.
+// on; so is one that names a link. A journal whose folder cannot be reached now keeps its pointer.
+// A job another instance is running now is left alone. While userFolder is a link, nothing is read
+// or repaired: the words say so, and failed is set.
 std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed = nullptr);
 
 // Before a job on programFile in folder, with the program's lock held: the

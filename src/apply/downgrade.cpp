@@ -16,7 +16,7 @@ Done Downgrade(const Request& request) {
     const std::wstring& programFile = request.clickedName;
     const std::wstring backupName = BackupName(request.baseName);
     const std::wstring datedName = DatedName(request.baseName, TodayMmDdYy());
-    const ProgramLock lock = TakeTheProgram(request, programFile);
+    const ProgramLock lock = TakeTheProgram(request, programFile, {backupName, datedName});
     const HeldFolder& folder = lock.Folder();
     CheckNames(folder.Path(), programFile, {programFile, backupName, datedName});
     AtStep(Step::OldBackup, [&] {

@@ -4,6 +4,7 @@
 
 #include "apply/product.h"
 #include "apply/program_image.h"
+#include "apply/records.h"
 #include "apply/sha256.h"
 #include "platform/os/clock.h"
 #include "platform/os/failure.h"
@@ -72,11 +73,13 @@ void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, 
                                               Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
                              "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\t" +
                              platform::ToUtf8(Field(signerBefore_) + L"\t" + Field(signerAfter.empty() ? SignerOrDash(program_) : signerAfter)) + "\r\n";
+    // Each log is written in its folder as itself, never through a link.
     for (const std::wstring& log : {platform::Join(userFolder_, kHistoryLog), extraLog_}) {
         if (log.empty()) continue;
         try {
-            if (log != extraLog_) platform::MakeFolders(userFolder_);
-            platform::AppendLine(log, line);
+            const platform::HeldFolder folder = log == extraLog_ ? platform::HeldFolder::Itself(platform::FolderOf(log))
+                                                                 : *OpenRecords(userFolder_, true);
+            folder.Append(platform::NameOf(log), line);
         } catch (const platform::Failure& failure) {
             if (problem_.empty()) problem_ = L"The history log " + log + L" could not be written: " + failure.Description();
         }

@@ -2,10 +2,12 @@
 
 #include "apply/crash_repair.h"
 #include "apply/product.h"
+#include "apply/records.h"
 #include "apply/refusal.h"
 #include "platform/os/clock.h"
 #include "platform/os/file_holders.h"
 #include "platform/os/files.h"
+#include "platform/os/links.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
 
@@ -31,6 +33,11 @@ bool IsFileIn(const HeldFolder& folder, const std::wstring& name) {
     throw Refusal::InUse(path, holders);
 }
 
+// A name of the job's that leads elsewhere: nothing is done to it, or to what it leads to.
+[[noreturn]] void RefuseLink(const LinkFound& link) {
+    throw Refusal(link.Path() + L" is a link to another file. Nothing was changed.");
+}
+
 }  // namespace
 
 void RemoveQuietly(const HeldFolder& folder, const std::wstring& name) {
@@ -42,12 +49,16 @@ std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
     return IsFileIn(folder, name) ? FreeTemporaryName(folder.Path(), kOwnFilePrefix) : std::wstring();
 }
 
-ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile) {
+ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
+                           std::initializer_list<std::wstring> names) {
     const std::wstring program = request.programFolder + programFile;
+    if (!request.userFolder.empty()) RefuseRecordsThroughLinks(request.userFolder);
     ProgramLock lock(request.programFolder, LockName(programFile));
     const auto acquire = [&](unsigned long wait) {
         try {
             return lock.Acquire(wait);
+        } catch (const LinkFound& link) {
+            RefuseLink(link);
         } catch (const Failure& failure) {
             // The lock is the first file a job makes beside the program.
             if (IsDenied(failure)) throw Refusal::NeedsRights(request.programFolder);
@@ -62,6 +73,13 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
             throw Refusal(L"Another upgrade or downgrade of " + program +
                               L" is still running. Try again later. Nothing was changed.",
                           Refusal::Kind::InUse);
+    }
+    const std::wstring journal = JournalName(programFile);
+    try {
+        for (const std::wstring& name : {programFile, journal, JournalCopyName(journal)}) lock.Folder().Attributes(name);
+        for (const std::wstring& name : names) lock.Folder().Attributes(name);
+    } catch (const LinkFound& link) {
+        RefuseLink(link);
     }
     const Repaired repaired = RepairBeforeJob(lock.Folder(), programFile, request.userFolder);
     if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);

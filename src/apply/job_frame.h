@@ -20,10 +20,13 @@ void RemoveQuietly(const platform::HeldFolder& folder, const std::wstring& name)
 // when there is nothing to set aside.
 std::wstring AsideName(const platform::HeldFolder& folder, const std::wstring& name);
 
-// Another instance's job on the same program must end first, waiting as long as the caller
-// wants; then an earlier job on it that was cut off is repaired, or the job goes no further. The
-// lock holds the program's folder, through which the job makes every change.
-platform::ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile);
+// The user's folder of the utility must be no link. Another instance's job on the same program
+// must end first, waiting as long as the caller wants; then the program, the job's other names
+// and the journal's must be no links, and an earlier job on it that was cut off is repaired, or
+// the job goes no further. The lock holds the program's folder, through which the job makes every
+// change.
+platform::ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
+                                     std::initializer_list<std::wstring> names);
 
 // Refuses the job, before its first change, while another program holds one of its files so that
 // it could not be replaced, renamed or removed: the program (it runs, or has it open), and the

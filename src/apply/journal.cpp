@@ -80,6 +80,7 @@ bool NamesOnlyItsOwnFiles(const JournalRecord& r, const std::wstring& journalNam
         return false;
     if (!IsPlainName(r.backup) || !platform::EqualsNoCase(r.backup, BackupName(*base)))
         return false;
+    if (IsDeviceName(r.program)) return false;
     const bool stagedFits = r.operation == L"upgrade"
                                 ? IsJobsOwnFile(r.staged)
                                 : IsPlainName(r.staged) && IsDatedName(*base, r.staged);
@@ -93,14 +94,36 @@ bool FieldsParse(const JournalRecord& r) {
 }
 
 
-std::wstring PointerFileFor(const std::wstring& pointerFolder, const std::wstring& journalPath) {
-    return platform::Join(pointerFolder, kPointerPrefix + platform::ShortKey(journalPath) + L".txt");
+std::wstring PointerNameFor(const std::wstring& journalPath) {
+    return kPointerPrefix + platform::ShortKey(journalPath) + L".txt";
+}
+
+// A folder's full path on a drive ("X:\...\") or a share ("\\server\share\...\"), each name in it
+// plain and none a device's: never a device path ("\\.\...", "\\?\...").
+bool IsPlainFolderPath(const std::wstring& folder) {
+    const bool drive = folder.size() >= 3 && ((folder[0] | 0x20) >= L'a' && (folder[0] | 0x20) <= L'z') && folder.compare(1, 2, L":\\") == 0;
+    if (!drive && folder.compare(0, 2, L"\\\\") != 0) return false;
+    size_t at = drive ? 3 : 2;
+    int names = 0;
+    while (at < folder.size()) {
+        const size_t end = folder.find(L'\\', at);
+        if (end == std::wstring::npos) return false;  // ends in "\\"
+        const std::wstring name = folder.substr(at, end - at);
+        if (!IsPlainName(name) || IsDeviceName(name)) return false;
+        at = end + 1;
+        ++names;
+    }
+    return drive || names >= 2;  // a share's server and name
 }
 
 }  // namespace
 
 std::wstring JournalName(const std::wstring& programFile) {
     return kJournalPrefix + platform::ShortKey(programFile) + kOwnFileSuffix;
+}
+
+std::wstring JournalCopyName(const std::wstring& journalName) {
+    return journalName.substr(0, journalName.size() - 4) + L".new.tmp";
 }
 
 bool IsJournalName(const std::wstring& name) {
@@ -128,21 +151,18 @@ std::optional<unsigned long long> ParseSize(const std::wstring& text) {
 }
 
 Journal::Journal(const platform::HeldFolder& folder, const std::wstring& programFile, std::wstring pointerFolder)
-    : folder_(folder), name_(JournalName(programFile)), written_(name_.substr(0, name_.size() - 4) + L".new.tmp"),
+    : folder_(folder), name_(JournalName(programFile)), written_(JournalCopyName(name_)),
       path_(folder.PathOf(name_)), pointerFolder_(std::move(pointerFolder)) {}
 
 void Journal::Write(const JournalRecord& record) const {
     if (!pointerFolder_.empty()) {
-        const std::wstring pointer = PointerFileFor(pointerFolder_, path_);
+        const std::wstring pointer = PointerNameFor(path_);
         const std::string text = Encode(kPointerHeader, {{"journal", path_},
                                                          {"operation", record.operation},
                                                          {"program", record.program},
                                                          {"date", record.date},
                                                          {"time", record.time}});
-        platform::SkippingFailures([&] {
-            platform::MakeFolders(pointerFolder_);
-            platform::WriteFileSafely(pointer, pointer + L".new", text);
-        });
+        platform::SkippingFailures([&] { OpenRecords(pointerFolder_, true)->WriteSafely(pointer, pointer + L".new", text); });
     }
     const std::string text = Encode(kJournalHeader, {{"operation", record.operation},
                                                      {"date", record.date},
@@ -156,16 +176,19 @@ void Journal::Write(const JournalRecord& record) const {
     folder_.WriteSafely(name_, written_, text, true);
 }
 
-bool Journal::Gone() const { return !folder_.Has(name_) && !folder_.Has(written_); }
+bool Journal::Gone() const {
+    // A link of that name is no journal gone: it stays, and so does its pointer.
+    try {
+        return !folder_.Has(name_) && !folder_.Has(written_);
+    } catch (const platform::LinkFound&) {
+        return false;
+    }
+}
 
 bool Journal::Remove() const {
     // Hidden is no obstacle to deleting; read-only would be, and only a hand can have set it. A
     // copy cut off while it was written goes too.
-    const auto gone = [&](const std::wstring& name) {
-        platform::SkippingFailures([&] { folder_.Delete(name); });
-        return !folder_.Has(name);
-    };
-    const bool removed = gone(written_) && gone(name_);
+    const bool removed = RemoveRecord(folder_, written_) && RemoveRecord(folder_, name_);
     // The pointer stays while the journal does: the next start must find it.
     if (removed && !pointerFolder_.empty()) RemovePointer(pointerFolder_, path_);
     return removed;
@@ -174,9 +197,9 @@ bool Journal::Remove() const {
 Found Journal::Read(JournalRecord& record) const { return ReadJournal(folder_, name_, record); }
 
 Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record) {
-    const auto text = folder.ReadSmall(name);
-    if (!text) return Found::Nothing;
-    const auto fields = Decode(*text, kJournalHeader,
+    std::string text;
+    if (const Found found = ReadRecord(folder, name, text); found != Found::Record) return found;
+    const auto fields = Decode(text, kJournalHeader,
                                {"operation", "date", "time", "program", "backup", "staged", "aside", "staged-size",
                                 "staged-sha256"});
     if (!fields) return Found::Damaged;
@@ -196,34 +219,34 @@ Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, 
     return Found::Record;
 }
 
-std::vector<std::wstring> PointerFiles(const std::wstring& pointerFolder) {
-    std::vector<std::wstring> files;
-    if (pointerFolder.empty() || !platform::IsFolder(pointerFolder)) return files;
-    platform::FolderEntries walk(platform::Join(pointerFolder, kPointerPrefix + std::wstring(L"*.txt")));
-    for (platform::FolderEntry entry; walk.Next(entry);) files.push_back(platform::Join(pointerFolder, entry.name));
-    return files;
+std::vector<std::wstring> PointerNames(const platform::HeldFolder& records) {
+    std::vector<std::wstring> names;
+    platform::FolderEntries walk(records.PathOf(kPointerPrefix + std::wstring(L"*.txt")));
+    for (platform::FolderEntry entry; walk.Next(entry);) names.push_back(entry.name);
+    return names;
 }
 
-Found ReadPointer(const std::wstring& file, Pointer& pointer) {
-    const auto text = platform::ReadSmallFile(file);
-    if (!text) return Found::Nothing;
-    const auto fields = Decode(*text, kPointerHeader, {"journal", "operation", "program", "date", "time"});
+Found ReadPointer(const platform::HeldFolder& records, const std::wstring& name, Pointer& pointer) {
+    std::string text;
+    if (const Found found = ReadRecord(records, name, text); found != Found::Record) return found;
+    const auto fields = Decode(text, kPointerHeader, {"journal", "operation", "program", "date", "time"});
     if (!fields) return Found::Damaged;
-    Pointer read{file, fields->at("journal"), fields->at("operation"), fields->at("program"), fields->at("date"),
-                 fields->at("time")};
-    // A full path (a drive's or a share's) to a journal of the program it names.
-    const bool full = read.journal.size() > 3 && (read.journal.compare(1, 2, L":\\") == 0 ||
-                                                   read.journal.compare(0, 2, L"\\\\") == 0);
-    if (!full || !platform::EqualsNoCase(platform::NameOf(read.journal), JournalName(read.program)) ||
-        !IsPlainName(read.program) || !IsOperation(read.operation) || !Matches(read.date, L"00.00.00") ||
-        !Matches(read.time, L"00:00"))
+    Pointer read{records.PathOf(name), fields->at("journal"), fields->at("operation"), fields->at("program"),
+                 fields->at("date"), fields->at("time")};
+    // A plain path to a journal of the program it names.
+    if (!IsPlainFolderPath(platform::FolderOf(read.journal)) ||
+        !platform::EqualsNoCase(platform::NameOf(read.journal), JournalName(read.program)) ||
+        !IsPlainName(read.program) || IsDeviceName(read.program) || !IsOperation(read.operation) ||
+        !Matches(read.date, L"00.00.00") || !Matches(read.time, L"00:00"))
         return Found::Damaged;
     pointer = read;
     return Found::Record;
 }
 
 void RemovePointer(const std::wstring& pointerFolder, const std::wstring& journalPath) {
-    platform::SkippingFailures([&] { platform::DeleteOneFile(PointerFileFor(pointerFolder, journalPath)); });
+    platform::SkippingFailures([&] {
+        if (const auto records = OpenRecords(pointerFolder, false)) RemoveRecord(*records, PointerNameFor(journalPath));
+    });
 }
 
 }  // namespace apply

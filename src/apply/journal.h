@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/records.h"
 #include "platform/os/held_folder.h"
 
 namespace apply {
@@ -32,6 +33,8 @@ struct JournalRecord {
 // The journal's name for a program: one per program, so that jobs on two programs of one folder
 // keep apart.
 std::wstring JournalName(const std::wstring& programFile);
+// The name a journal is written under before it takes its own.
+std::wstring JournalCopyName(const std::wstring& journalName);
 // Whether name is a journal's (or one being written).
 bool IsJournalName(const std::wstring& name);
 // The name of the lock a job on programFile holds beside it.
@@ -39,8 +42,6 @@ std::wstring LockName(const std::wstring& programFile);
 bool IsLockName(const std::wstring& name);
 // A size as the record writes it; nothing when it is not one.
 std::optional<unsigned long long> ParseSize(const std::wstring& text);
-
-enum class Found { Nothing, Damaged, Record };
 
 class Journal {
 public:
@@ -77,9 +78,11 @@ struct Pointer {
     std::wstring journal;  // the journal's full path
     std::wstring operation, program, date, time;  // for the words when the journal cannot be reached
 };
-// Every pointer in pointerFolder, full paths.
-std::vector<std::wstring> PointerFiles(const std::wstring& pointerFolder);
-Found ReadPointer(const std::wstring& file, Pointer& pointer);
+// The names of the pointers in records, the user's folder of the utility.
+std::vector<std::wstring> PointerNames(const platform::HeldFolder& records);
+// Damaged also when the journal's path is no plain path to a folder on a drive or a share, or
+// names a device.
+Found ReadPointer(const platform::HeldFolder& records, const std::wstring& name, Pointer& pointer);
 // The pointer to the journal at journalPath, if any; quietly.
 void RemovePointer(const std::wstring& pointerFolder, const std::wstring& journalPath);
 

@@ -68,6 +68,18 @@ bool IsPlainName(const std::wstring& name) {
     return true;
 }
 
+bool IsDeviceName(const std::wstring& name) {
+    // What comes before the first dot counts, trailing spaces dropped, as Windows reads it.
+    std::wstring base = name.substr(0, name.find(L'.'));
+    base.erase(base.find_last_not_of(L' ') + 1);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+        if (platform::EqualsNoCase(base, device)) return true;
+    // COM and LPT with one digit; Windows counts the superscripts 1 to 3 as digits too.
+    const std::wstring prefix = base.substr(0, 3);
+    return base.size() == 4 && (platform::EqualsNoCase(prefix, L"COM") || platform::EqualsNoCase(prefix, L"LPT")) &&
+           ((base[3] >= L'1' && base[3] <= L'9') || base[3] == L'\u00b9' || base[3] == L'\u00b2' || base[3] == L'\u00b3');
+}
+
 std::wstring DefaultProgramFolder(const std::wstring& programFiles, const std::wstring& baseName) {
     return programFiles + baseName + L"\\";
 }

@@ -26,6 +26,9 @@ bool IsOwnName(const std::wstring& name);
 // A name of an entry in a folder and nothing more: no drive, no separator, not "." or "..", no
 // wildcard or control character.
 bool IsPlainName(const std::wstring& name);
+// Whether Windows reads name as a device rather than a file: CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9 (and the consoles' CONIN$ and CONOUT$), with any extension, in any letter case.
+bool IsDeviceName(const std::wstring& name);
 // programFiles (ending in "\") + base name + "\".
 std::wstring DefaultProgramFolder(const std::wstring& programFiles, const std::wstring& baseName);
 

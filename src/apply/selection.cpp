@@ -16,6 +16,10 @@ using namespace platform;
 // The name as its folder spells it; refused, naming the path, when nothing or a folder is there.
 std::wstring NameOnDisk(const wchar_t* what, const std::wstring& folder, const std::wstring& name) {
     const std::wstring path = folder + name;
+    // Opened by its path, such a name is a device: it could hang the job, or take what it writes.
+    if (IsDeviceName(name))
+        throw Refusal(std::wstring(L"The ") + what + L" " + path + L" has the name of a device, not of a file. " +
+                      L"Nothing was changed.");
     const auto entry = Lookup(path);
     if (!entry) throw Refusal(std::wstring(L"The ") + what + L" " + path + L" does not exist. Nothing was changed.");
     if (entry->attributes & kDirectory)

@@ -24,7 +24,7 @@ std::wstring ProgramFileOf(const std::wstring& baseName) { return baseName + L".
 std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, const platform::CopyProgress& copying) {
     const std::wstring programFile = ProgramFileOf(request.baseName);
     const std::wstring backupName = BackupName(request.baseName);
-    const ProgramLock lock = TakeTheProgram(request, programFile);
+    const ProgramLock lock = TakeTheProgram(request, programFile, {backupName});
     const HeldFolder& folder = lock.Folder();
     CheckNames(folder.Path(), programFile, {programFile, backupName});
     // The upgrade file is held from the first check to the end of the copy, so that no program

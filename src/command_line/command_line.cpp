@@ -12,6 +12,9 @@
 #include "apply/upgrade.h"
 #include "platform/os/failure.h"
 #include "platform/os/files.h"
+#include "platform/os/folder_entries.h"
+#include "platform/os/held_folder.h"
+#include "platform/os/links.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
 #include "platform/os/shell.h"
@@ -85,27 +88,51 @@ std::wstring SpelledOnDisk(const std::wstring& path) {
     return NameOf(path);
 }
 
+// Whether name is one the job gives a file of the program base: the program, its backup, a dated
+// copy, or a file of ours.
+bool IsJobsName(const std::optional<std::wstring>& base, const std::wstring& name) {
+    return apply::IsOwnName(name) ||
+           (base && (EqualsNoCase(name, apply::ProgramFileOf(*base)) || EqualsNoCase(name, apply::BackupName(*base)) ||
+                     apply::IsDatedName(*base, name)));
+}
+
 // Whether the log would be one of the files the job changes or reads: the program, its backup, a
 // dated copy, a file of ours beside it, or the upgrade file, by any name.
 bool IsOneOfTheJobsFiles(const Command& command) {
     const std::wstring& log = command.log;
     const std::wstring logName = SpelledOnDisk(log);
-    if (Same(FolderOf(log), FolderOf(command.programPath))) {
-        const std::wstring programFile = SpelledOnDisk(command.programPath);
-        const auto base = apply::ProgramName(programFile);
-        if (EqualsNoCase(logName, programFile) || apply::IsOwnName(logName) ||
-            (base && (EqualsNoCase(logName, apply::ProgramFileOf(*base)) ||
-                      EqualsNoCase(logName, apply::BackupName(*base)) || apply::IsDatedName(*base, logName))))
-            return true;
-    }
+    const std::wstring programFile = SpelledOnDisk(command.programPath);
+    const auto base = apply::ProgramName(programFile);
+    if (Same(FolderOf(log), FolderOf(command.programPath)) &&
+        (EqualsNoCase(logName, programFile) || IsJobsName(base, logName)))
+        return true;
     if (!command.upgradeFile.empty() && Same(FolderOf(log), FolderOf(command.upgradeFile)) &&
         EqualsNoCase(logName, SpelledOnDisk(command.upgradeFile)))
         return true;
-    // Another name for one of them: a short name, a hard link.
+    // Another name for one of them: a short name, a hard link, another path to the folder.
     if (!PathExists(log)) return false;
-    for (const std::wstring& file : {command.programPath, command.upgradeFile})
+    std::vector<std::wstring> files{command.programPath, command.upgradeFile};
+    SkippingFailures([&] {
+        FolderEntries walk(FolderOf(command.programPath) + L"*");
+        for (FolderEntry entry; walk.Next(entry);)
+            if (IsJobsName(base, entry.name)) files.push_back(FolderOf(command.programPath) + entry.name);
+    });
+    for (const std::wstring& file : files)
         if (!file.empty() && PathExists(file) && Same(log, file)) return true;
     return false;
+}
+
+// The words when the log, or a folder on its way, is a link; nothing when it is itself, or when its
+// folder cannot be opened (the history then says that it could not be written).
+std::optional<std::wstring> LogThroughLink(const std::wstring& log) {
+    try {
+        HeldFolder::Itself(FolderOf(log)).Attributes(NameOf(log));
+    } catch (const LinkFound& link) {
+        const std::wstring target = EqualsNoCase(link.Path(), log) ? link.LeadsTo() : Join(link.LeadsTo(), NameOf(log));
+        return L"The log file " + log + L" is a link to " + target + L". Nothing was changed.";
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
 }
 
 // The one line of result: program is the program's path as the job spells it.
@@ -229,7 +256,16 @@ int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& 
             error(Usage());
             return kWrongCommandLine;
         }
-        // Before anything is written anywhere: the log must not become one of the job's files.
+        // Before anything is written anywhere: the log must be a file, written as itself, and not
+        // one of the job's files.
+        if (!command->log.empty() && apply::IsDeviceName(NameOf(command->log))) {
+            error(L"The log file " + command->log + L" has the name of a device, not of a file. Nothing was changed.");
+            return kRefused;
+        }
+        if (const auto link = command->log.empty() ? std::nullopt : LogThroughLink(command->log)) {
+            error(*link);
+            return kRefused;
+        }
         if (!command->log.empty() && IsOneOfTheJobsFiles(*command)) {
             error(L"The log file cannot be one of the files the job changes.");
             error(Usage());

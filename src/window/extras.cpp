@@ -1,5 +1,6 @@
 #include "window/extras.h"
 
+#include "platform/os/links.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
@@ -23,6 +24,7 @@ void frmUpgrade::mnuOptShortcut_Click() {
     const std::wstring target = ShortcutTarget(ApplicationFolder());
     int written = 0;
     std::wstring firstFailure;
+    std::vector<std::wstring> throughLinks;  // a shortcut is never written through a link
     for (const std::wstring& folder :
          {std::wstring(L"..\\..\\Desktop"), state.strDesktopFolder, state.strCommonDesktopFolder, std::wstring()}) {
         WithRecovery(
@@ -32,11 +34,18 @@ void frmUpgrade::mnuOptShortcut_Click() {
             },
             [&](const Failure& failure) {
                 if (firstFailure.empty()) firstFailure = failure.Description();
+                if (dynamic_cast<const LinkFound*>(&failure)) throughLinks.push_back(failure.Description());
             });
     }
-    // Success is said only when a shortcut was written.
-    ShowMessage(written ? L"A Shortcut has been successfully created."
-                        : Lines({L"No shortcut could be created.", firstFailure}));
+    // Success is said only when a shortcut was written, and one not made through a link is named.
+    if (!written) {
+        ShowMessage(Lines({L"No shortcut could be created.", firstFailure}));
+        return;
+    }
+    std::vector<std::wstring> lines{L"A Shortcut has been successfully created."};
+    if (!throughLinks.empty()) lines.push_back(L"No shortcut was made through a link:");
+    lines.insert(lines.end(), throughLinks.begin(), throughLinks.end());
+    ShowMessage(Lines(lines));
 }
 
 void frmUpgrade::mnuHelpContents_Click() {

@@ -16,6 +16,7 @@
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
+#include "support/journals.h"
 #include "support/faults.h"
 #include "support/other_process.h"
 #include "support/seams.h"
@@ -122,7 +123,7 @@ protected:
                                words.find(L"The upgrade file is version") == 0;
             EXPECT_TRUE(known) << platform::ToUtf8(words);
         }
-        EXPECT_TRUE(apply::PointerFiles(job.user.Path()).empty());
+        EXPECT_TRUE(testing_support::PointerFiles(job.user.Path()).empty());
     }
 
     static std::wstring Changed(const Upgrade& job) {
@@ -203,7 +204,7 @@ TEST_P(SwapTest, AtTheJobsChangesBeforeAndAfterTheCopyReadsIt) {
                 EXPECT_EQ(platform::ToUtf8(outcome.words), platform::ToUtf8(StagedRefusal(job)));
                 EXPECT_EQ(Contents(job.folder), job.before);
             }
-            EXPECT_TRUE(apply::PointerFiles(job.user.Path()).empty());
+            EXPECT_TRUE(testing_support::PointerFiles(job.user.Path()).empty());
         }
     }
 }
@@ -312,7 +313,7 @@ TEST(Holders, InEachSharingModeTheJobIsInUseOrDone) {
             // A file held sharing its removal is removed once its holder lets go; the next start
             // takes whatever of ours is left.
             apply::RecoverInterruptedJobs(user.Path());
-            EXPECT_TRUE(apply::PointerFiles(user.Path()).empty());
+            EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty());
         }
     }
 }

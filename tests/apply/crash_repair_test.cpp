@@ -48,7 +48,7 @@ protected:
                      const std::string& stagedContent, bool viaJob = false) {
         LayOut(program, operation, staged, cut, stagedContent);
         if (!viaJob) return apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
-        for (const std::wstring& pointer : apply::PointerFiles(user.Path())) DeleteFileW(pointer.c_str());
+        for (const std::wstring& pointer : testing_support::PointerFiles(user.Path())) DeleteFileW(pointer.c_str());
         return apply::RepairBeforeJob(platform::HeldFolder(program.Path()), L"Tool X.exe", user.Path()).said.value_or(L"<nothing>");
     }
     void LayOut(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
@@ -244,7 +244,7 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndRemovedWithEveryOtherFileUntouch
                       journal)
             << c.what;
         EXPECT_FALSE(testing_support::Exists(journal)) << c.what;
-        EXPECT_TRUE(apply::PointerFiles(user.Path()).empty()) << c.what;
+        EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty()) << c.what;
         EXPECT_EQ(Contents(program), programBefore) << c.what;
         EXPECT_EQ(Contents(parent), parentBefore) << c.what;
         EXPECT_EQ(ReadContent(system + L"regedit.exe"), regedit) << c.what;
@@ -259,7 +259,7 @@ TEST_F(RecoveryTest, APointerToAnythingButAJournalIsRemovedAndNothingIsRead) {
     testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"", L"", L"",
                                    L"", L""},
                                   user.Path());
-    const auto pointers = apply::PointerFiles(user.Path());
+    const auto pointers = testing_support::PointerFiles(user.Path());
     ASSERT_EQ(pointers.size(), 1u);
     // The program itself named as the journal to read.
     testing_support::WriteContent(
@@ -270,7 +270,7 @@ TEST_F(RecoveryTest, APointerToAnythingButAJournalIsRemovedAndNothingIsRead) {
               L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done "
               L"with it: " +
                   pointers[0]);
-    EXPECT_TRUE(apply::PointerFiles(user.Path()).empty());
+    EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty());
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "version 1");
 }
 
@@ -358,7 +358,7 @@ TEST_F(RecoveryTest, APointerIsKeptOnlyWhileItsFolderMayComeBack) {
     const std::wstring interrupted =
         L"A downgrade of " + gone / L"Tool X\\Tool X.exe" + L" was interrupted on 01.23.10 at 09:12. ";
     EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()), interrupted + L"Its folder is gone, so nothing was changed.");
-    EXPECT_TRUE(apply::PointerFiles(user.Path()).empty());
+    EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty());
 
     // Q: is listed by the system, yet nothing behind it is ever there.
     testing_support::WriteContent(
@@ -369,6 +369,6 @@ TEST_F(RecoveryTest, APointerIsKeptOnlyWhileItsFolderMayComeBack) {
         EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
                   L"An upgrade of Q:\\Tool X\\Tool X.exe was interrupted on 01.23.10 at 09:12. Its folder cannot be "
                   L"reached now; it will be repaired when it can.");
-        EXPECT_EQ(apply::PointerFiles(user.Path()).size(), 1u);
+        EXPECT_EQ(testing_support::PointerFiles(user.Path()).size(), 1u);
     }
 }

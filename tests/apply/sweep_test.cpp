@@ -16,6 +16,7 @@
 #include "apply/journal.h"
 #include "apply/outcome.h"
 #include "platform/os/text.h"
+#include "support/journals.h"
 #include "support/faults.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
@@ -76,7 +77,7 @@ public:
     // Whether the folder holds just the job's files as they were, or as the job makes them.
     bool AsBefore() const { return Contents(program_) == job_.before(); }
     bool AsAfter() const { return Contents(program_) == job_.after(); }
-    bool NothingPending() const { return apply::PointerFiles(user_.Path()).empty(); }
+    bool NothingPending() const { return testing_support::PointerFiles(user_.Path()).empty(); }
     std::string Listing() const {
         std::string names;
         for (const auto& file : Contents(program_)) names += platform::ToUtf8(file.first) + " ";

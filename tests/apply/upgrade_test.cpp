@@ -342,14 +342,14 @@ TEST_F(UpgradeTest, TheJournalLiesBesideTheProgramWhileTheJobRuns) {
         if (seen) return;
         seen = true;
         EXPECT_TRUE(GetFileAttributesW(journal.c_str()) & FILE_ATTRIBUTE_HIDDEN);
-        const auto pointers = apply::PointerFiles(user.Path());
+        const auto pointers = testing_support::PointerFiles(user.Path());
         ASSERT_EQ(pointers.size(), 1u);
         EXPECT_NE(ReadContent(pointers[0]).find("journal=" + platform::ToUtf8(journal) + "\n"), std::string::npos);
     });
     ASSERT_TRUE(done);
     EXPECT_TRUE(seen);
     EXPECT_FALSE(Exists(journal));
-    EXPECT_TRUE(apply::PointerFiles(user.Path()).empty());
+    EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty());
 }
 
 // Files of ours that no journal names are what a job left when its journal went: the next job

@@ -15,6 +15,7 @@
 #include "apply/journal.h"
 #include "apply/outcome.h"
 #include "platform/os/text.h"
+#include "support/journals.h"
 #include "support/faults.h"
 #include "support/other_process.h"
 #include "support/seams.h"
@@ -52,7 +53,7 @@ public:
         return upgrade_ ? Files{{L"B.exe", Program("v3")}, {L"B_old.exe", Program("v2")}}
                         : Files{{L"B.exe", Program("v1")}, {L"B01.23.10.exe", Program("v2")}};
     }
-    bool NothingPending() const { return apply::PointerFiles(user.Path()).empty(); }
+    bool NothingPending() const { return testing_support::PointerFiles(user.Path()).empty(); }
     const char* Name() const { return upgrade_ ? "upgrade" : "downgrade"; }
 
     TempFolder program, upgrades, user;

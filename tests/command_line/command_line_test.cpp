@@ -635,7 +635,7 @@ TEST_F(CommandLineTest, AJobOnADriveThatIsGoneWaitsForTheDriveAndHoldsNoOtherBac
     EXPECT_EQ(run({L"/downgrade", program / L"Tool X.exe"}), 0) << platform::ToUtf8(out);
     const std::wstring interrupted = L"An upgrade of " + cut.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. ";
     EXPECT_EQ(error, interrupted + L"Its folder cannot be reached now; it will be repaired when it can.");
-    EXPECT_EQ(apply::PointerFiles(user).size(), 1u);
+    EXPECT_EQ(testing_support::PointerFiles(user).size(), 1u);
 
     ASSERT_TRUE(drive.Map());
     EXPECT_EQ(apply::RecoverInterruptedJobs(user),

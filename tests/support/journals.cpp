@@ -2,6 +2,7 @@
 
 #include "apply/sha256.h"
 #include "platform/os/held_folder.h"
+#include "platform/os/paths.h"
 #include "support/temp_folder.h"
 
 namespace testing_support {
@@ -23,8 +24,16 @@ std::string ForgedUpgradeJournal(const std::string& stagedSize) {
         stagedSize + "\nstaged-sha256=" + apply::Sha256Of("version 2") + "\n");
 }
 
+std::vector<std::wstring> PointerFiles(const std::wstring& userFolder) {
+    std::vector<std::wstring> files;
+    if (!platform::IsFolder(userFolder)) return files;
+    for (const std::wstring& name : apply::PointerNames(platform::HeldFolder(platform::WithTrailingSlash(userFolder))))
+        files.push_back(platform::Join(userFolder, name));
+    return files;
+}
+
 bool JournalLeft(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder) {
-    return Exists(folder + apply::JournalName(programFile)) || !apply::PointerFiles(userFolder).empty();
+    return Exists(folder + apply::JournalName(programFile)) || !PointerFiles(userFolder).empty();
 }
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "apply/journal.h"
 
@@ -17,6 +18,8 @@ inline std::string ForgedJournal(const std::string& lines) { return Forged("brev
 // A journal of an upgrade of "Tool X.exe" cut after its program became the backup, whose staged
 // size is this text: one that does not parse makes it damaged.
 std::string ForgedUpgradeJournal(const std::string& stagedSize);
+// Every pointer in userFolder, full paths.
+std::vector<std::wstring> PointerFiles(const std::wstring& userFolder);
 // Whether the journal of programFile is still in folder, or any pointer in userFolder.
 bool JournalLeft(const std::wstring& folder, const std::wstring& programFile, const std::wstring& userFolder);
 

@@ -16,8 +16,12 @@ std::wstring Files(const std::wstring& path, const std::wstring& target) {
 }  // namespace
 
 Failure::Failure(unsigned long number, std::wstring operation, std::wstring path, std::wstring target)
+    : Failure(number, std::move(operation), std::move(path), std::move(target), DescribeError(number)) {}
+
+Failure::Failure(unsigned long number, std::wstring operation, std::wstring path, std::wstring target,
+                 std::wstring description)
     : number_(number),
-      description_(DescribeError(number)),
+      description_(std::move(description)),
       operation_(std::move(operation)),
       path_(std::move(path)),
       target_(std::move(target)),

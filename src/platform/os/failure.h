@@ -19,6 +19,11 @@ public:
     const std::wstring& Target() const { return target_; }
     const char* what() const noexcept override { return summary_.c_str(); }
 
+protected:
+    // A failure that says more than the system's text for its number.
+    Failure(unsigned long number, std::wstring operation, std::wstring path, std::wstring target,
+            std::wstring description);
+
 private:
     unsigned long number_;
     std::wstring description_;

@@ -143,12 +143,6 @@ FileReader HoldForReading(const std::wstring& path) {
     return FileReader(file, path, true);
 }
 
-void DeleteOneFile(const std::wstring& path) {
-    MakeChange({FileChange::Kind::Delete, path}, [&] {
-        if (!DeleteFileW(path.c_str())) ThrowLastError(L"Delete", path);
-    });
-}
-
 std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& prefix) {
     static unsigned serial = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -175,63 +169,6 @@ void WriteAll(void* file, const void* data, size_t size, const std::wstring& ope
         bytes += written;
         size -= written;
     }
-}
-
-void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,
-                     bool hidden) {
-    {
-        FileHandle file;
-        MakeChange({FileChange::Kind::Create, written}, [&] {
-            // A hidden file is only replaced by one that is hidden too.
-            SetFileAttributesW(written.c_str(), FILE_ATTRIBUTE_NORMAL);
-            file = OwnFile(CreateFileW(written.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!file) ThrowLastError(L"Write", written);
-        });
-        BeforeChange({FileChange::Kind::Write, written});
-        WriteAll(file.get(), content.data(), content.size(), L"Write", written);
-        BeforeChange({FileChange::Kind::Flush, written});
-        if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", written);
-    }
-    MakeChange({FileChange::Kind::Rename, written, path, true}, [&] {
-        if (!MoveFileExW(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            ThrowLastError(L"Rename", written, path);
-    });
-}
-
-std::optional<std::string> ReadSmallFile(const std::wstring& path) {
-    // Shared for writing and deleting: a job that replaces its journal meanwhile must not fail.
-    FileHandle file = OwnFile(CreateFileW(path.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-        ThrowError(error, L"Open", path);
-    }
-    std::string content;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) content.append(buffer, read);
-    return content;
-}
-
-void AppendLine(const std::wstring& path, const std::string& line) {
-    FileHandle file = OwnFile(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) ThrowLastError(L"Open", path);
-    BeforeChange({FileChange::Kind::Write, path});
-    WriteAll(file.get(), line.data(), line.size(), L"Write", path);
-}
-
-void MakeFolders(const std::wstring& folder) {
-    const std::wstring path = WithoutTrailingSlash(folder);
-    if (IsFolder(path)) return;
-    const size_t slash = path.find_last_of(L'\\');
-    if (slash != std::wstring::npos && slash > 2) MakeFolders(path.substr(0, slash));
-    BeforeChange({FileChange::Kind::MakeFolder, path});
-    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-        ThrowLastError(L"Make folder", path);
 }
 
 }  // namespace platform

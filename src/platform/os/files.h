@@ -55,7 +55,6 @@ FileIdentity IdentityOf(const std::wstring& path);
 // The entry at path, its name spelled as the folder spells it (never an 8.3 short name);
 // nothing when there is no such entry. A name with a wildcard names no entry.
 std::optional<FolderEntry> Lookup(const std::wstring& path);
-void DeleteOneFile(const std::wstring& path);
 
 // Reads a file piece by piece: an upgrade file may be gigabytes. Fails when it cannot be opened
 // or read.
@@ -95,17 +94,5 @@ std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& p
 // operation, path and target.
 void WriteAll(void* file, const void* data, size_t size, const std::wstring& operation, const std::wstring& path,
               const std::wstring& target = {});
-
-// Replaces path with content so that a cut at any moment leaves the old file or the new one:
-// written to written (beside it), flushed, then renamed over it. hidden: both are hidden files.
-void WriteFileSafely(const std::wstring& path, const std::wstring& written, const std::string& content,
-                     bool hidden = false);
-// The whole content of a small file; nothing when there is no such file (or folder). Read while
-// others may replace or remove it.
-std::optional<std::string> ReadSmallFile(const std::wstring& path);
-// Appends one line to a file, made when missing, in one write: lines of two writers never mix.
-void AppendLine(const std::wstring& path, const std::string& line);
-// Makes folder and the folders on its way, those that are missing.
-void MakeFolders(const std::wstring& folder);
 
 }  // namespace platform

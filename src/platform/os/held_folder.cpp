@@ -3,15 +3,20 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/os/failure.h"
 #include "platform/os/file_changes.h"
+#include "platform/os/files.h"
 #include "platform/os/handles.h"
+#include "platform/os/links.h"
+#include "platform/os/on_failure.h"
 #include "platform/os/patience.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_library.h"
+#include "platform/os/text.h"
 
 namespace platform {
 namespace {
@@ -25,7 +30,8 @@ const SystemLibrary& Ntdll() {
 // Declared here, as the native headers of every compiler do not all have them.
 constexpr ULONG kFileRenameInformation = 10;
 constexpr ULONG kSynchronousIo = 0x20, kNonDirectory = 0x40, kSequentialOnly = 0x04, kDeleteOnClose = 0x1000;
-constexpr ULONG kOpen = 1, kCreate = 2, kOpenIf = 3, kOverwriteIf = 5;
+constexpr ULONG kOpen = 1, kCreate = 2;
+constexpr ULONG kDirectoryFile = 0x01, kOpenReparsePoint = 0x00200000;
 constexpr ULONG kCaseInsensitive = 0x40;
 
 unsigned long ErrorOfStatus(NTSTATUS status) {
@@ -106,15 +112,6 @@ bool LeadsTo(const std::wstring& path, HANDLE folder) {
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-FileHandle MustOpen(HANDLE root, const std::wstring& folder, const std::wstring& name, ULONG access, ULONG share,
-                    ULONG disposition, ULONG options, ULONG attributes, const wchar_t* operation) {
-    RequirePlainName(name, folder, operation);
-    unsigned long error = 0;
-    FileHandle file(OpenRelative(root, name, access, share, disposition, options, attributes, error));
-    if (!file) ThrowError(error, operation, folder + name);
-    return file;
-}
-
 }  // namespace
 
 struct HeldFile::State {
@@ -146,14 +143,100 @@ void HeldFolder::RequireInPlace() const {
     if (!LeadsTo(path_, handle_.get())) ThrowError(ERROR_FILE_INVALID, L"Change files in", path_);
 }
 
-HeldFolder::HeldFolder(std::wstring path) : path_(std::move(path)) {
-    const HANDLE folder = CreateFileW(path_.c_str(), GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
-                                      kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) ThrowLastError(L"Open", path_);
-    handle_.reset(folder, CloseHandle);
+HeldFolder::HeldFolder(std::wstring path, void* handle) : path_(std::move(path)) {
+    handle_.reset(handle, CloseHandle);
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(folder, &information)) ThrowLastError(L"Open", path_);
+    if (!GetFileInformationByHandle(handle, &information)) ThrowLastError(L"Open", path_);
     if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ThrowError(ERROR_DIRECTORY, L"Open", path_);
+    final_ = WithTrailingSlash(FinalPathOf(handle, path_));
+}
+
+HeldFolder::HeldFolder(std::wstring path)
+    : HeldFolder(path, [&] {
+          const HANDLE folder =
+              CreateFileW(path.c_str(), GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, kShareAll,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+          if (folder == INVALID_HANDLE_VALUE) ThrowLastError(L"Open", path);
+          return folder;
+      }()) {}
+
+HeldFolder HeldFolder::Itself(const std::wstring& path) {
+    // Each folder on the way is opened in the one before it and found to be itself, so that none
+    // can be swapped for a link between the check and the use.
+    const std::wstring root = RootOf(path);
+    HeldFolder folder(root);
+    for (size_t at = root.size(); at < path.size();) {
+        const size_t end = std::min(path.find(L'\\', at), path.size());
+        if (end > at) folder = folder.Child(path.substr(at, end - at));
+        at = end + 1;
+    }
+    folder.path_ = WithTrailingSlash(path);
+    return folder;
+}
+
+std::wstring HeldFolder::LongName(const std::wstring& name) const {
+    // Only a short name has a "~"; its long one is how the folder lists it.
+    std::wstring listed = name;
+    if (name.find(L'~') != std::wstring::npos)
+        SkippingFailures([&] {
+            if (const auto entry = Lookup(PathOf(name))) listed = entry->name;
+        });
+    return listed;
+}
+
+HeldFolder HeldFolder::Child(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Open");
+    const std::wstring path = PathOf(name);
+    // The name as the folder lists it: a short name is another spelling, no link.
+    const std::wstring listed = LongName(name);
+    unsigned long error = 0;
+    FileHandle child(OpenRelative(handle_.get(), name, GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll,
+                                  kOpen, kDirectoryFile, 0, error));
+    if (!child) ThrowError(error, L"Open", path);
+    const std::wstring final = WithTrailingSlash(FinalPathOf(child.get(), path));
+    // Wine names a folder that is the root of one of its drives by that drive, whatever path led
+    // to it; Windows only a mount point, which is listed as a link.
+    const bool driveRoot = final.size() == 3 && final[1] == L':';
+    if (!EqualsNoCase(final, final_ + listed + L"\\") && (!driveRoot || IsListedAsLink(path)))
+        throw LinkFound(path, WithoutTrailingSlash(final));
+    return HeldFolder(path + L"\\", child.release());
+}
+
+HeldFolder HeldFolder::MakeItself(const std::wstring& path) {
+    const std::wstring folder = WithoutTrailingSlash(path);
+    if (IsFolder(folder) || folder.size() <= 3) return Itself(WithTrailingSlash(folder));
+    const HeldFolder parent = MakeItself(FolderOf(folder));
+    const std::wstring name = NameOf(folder);
+    unsigned long error = 0;
+    FileHandle made;
+    MakeChange({FileChange::Kind::MakeFolder, folder}, [&] {
+        made.reset(parent.OpenItself(name, GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll, kCreate,
+                                     kDirectoryFile, FILE_ATTRIBUTE_NORMAL, error));
+        // Made meanwhile by another: the one that is there, when it is itself.
+        if (!made && error == ERROR_ALREADY_EXISTS)
+            made.reset(parent.OpenItself(name, GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll, kOpen,
+                                         kDirectoryFile, 0, error));
+        if (!made) ThrowError(error, L"Make folder", folder);
+    });
+    return HeldFolder(WithTrailingSlash(folder), made.release());
+}
+
+void* HeldFolder::OpenItself(const std::wstring& name, unsigned long access, unsigned long share,
+                             unsigned long disposition, unsigned long options, unsigned long attributes,
+                             unsigned long& error) const {
+    FileHandle file(OpenRelative(handle_.get(), name, access, share, disposition, options, attributes, error));
+    if (file) RequireItself(file.get(), PathOf(name), final_ + LongName(name));
+    return file.release();
+}
+
+void* HeldFolder::MustOpen(const std::wstring& name, unsigned long access, unsigned long share,
+                           unsigned long disposition, unsigned long options, unsigned long attributes,
+                           const wchar_t* operation) const {
+    RequirePlainName(name, path_, operation);
+    unsigned long error = 0;
+    void* file = OpenItself(name, access, share, disposition, options, attributes, error);
+    if (!file) ThrowError(error, operation, PathOf(name));
+    return file;
 }
 
 std::optional<unsigned> HeldFolder::Attributes(const std::wstring& name) const {
@@ -161,7 +244,7 @@ std::optional<unsigned> HeldFolder::Attributes(const std::wstring& name) const {
     // Opened for its attributes alone, which no share mode stands in the way of. (Wine's
     // NtQueryAttributesFile does not take a root folder.)
     unsigned long error = 0;
-    const FileHandle file(OpenRelative(handle_.get(), name, FILE_READ_ATTRIBUTES, kShareAll, kOpen, 0, 0, error));
+    const FileHandle file(OpenItself(name, FILE_READ_ATTRIBUTES, kShareAll, kOpen, 0, 0, error));
     if (!file) {
         if (IsMissing(error)) return std::nullopt;
         ThrowError(error, L"Read attributes", PathOf(name));
@@ -178,8 +261,7 @@ unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
 
 void HeldFolder::ResetAttributes(const std::wstring& name) const {
     BeforeChange({FileChange::Kind::Attributes, PathOf(name)});
-    const FileHandle file =
-        MustOpen(handle_.get(), path_, name, FILE_WRITE_ATTRIBUTES, kShareAll, kOpen, 0, 0, L"Reset attributes");
+    const FileHandle file(MustOpen(name, FILE_WRITE_ATTRIBUTES, kShareAll, kOpen, 0, 0, L"Reset attributes"));
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
@@ -191,8 +273,7 @@ void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const 
     // Marked as written through, as renames by name were: the file system records a rename in
     // its own journal.
     MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to), true}, [&] {
-        const FileHandle file =
-            MustOpen(handle_.get(), path_, from, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Rename");
+        const FileHandle file(MustOpen(from, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Rename"));
         RequireInPlace();
         RenameRelative(file.get(), handle_.get(), to, false, PathOf(from), PathOf(to));
     });
@@ -200,8 +281,7 @@ void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const 
 
 void HeldFolder::Delete(const std::wstring& name) const {
     MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
-        const FileHandle file =
-            MustOpen(handle_.get(), path_, name, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Delete");
+        const FileHandle file(MustOpen(name, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Delete"));
         RequireInPlace();
         FILE_DISPOSITION_INFO disposition{TRUE};
         if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition))
@@ -209,11 +289,17 @@ void HeldFolder::Delete(const std::wstring& name) const {
     });
 }
 
+void HeldFolder::RemoveLeftover(const std::wstring& name) const {
+    if (!Has(name)) return;
+    ResetAttributes(name);
+    Delete(name);
+}
+
 HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
     FileHandle file;
     MakeChange({FileChange::Kind::Create, PathOf(name)}, [&] {
-        file = MustOpen(handle_.get(), path_, name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, kCreate,
-                        kNonDirectory | kSequentialOnly, FILE_ATTRIBUTE_NORMAL, L"Create");
+        file.reset(MustOpen(name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, kCreate,
+                            kNonDirectory | kSequentialOnly, FILE_ATTRIBUTE_NORMAL, L"Create"));
     });
     return HeldFile(file.release(), PathOf(name));
 }
@@ -237,8 +323,7 @@ void HeldFolder::DeleteHeld(HeldFile& held) const {
 }
 
 FileReader HeldFolder::Read(const std::wstring& name) const {
-    FileHandle file = MustOpen(handle_.get(), path_, name, GENERIC_READ, kShareAll, kOpen,
-                               kNonDirectory | kSequentialOnly, 0, L"Open");
+    FileHandle file(MustOpen(name, GENERIC_READ, kShareAll, kOpen, kNonDirectory | kSequentialOnly, 0, L"Open"));
     return FileReader(file.release(), PathOf(name), true);
 }
 
@@ -261,10 +346,13 @@ bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const
 void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& written, const std::string& content,
                              bool hidden) const {
     RequirePlainName(name, path_, L"Write");
+    // What it replaces is no link either; a copy that a cut left goes first.
+    Attributes(name);
+    RemoveLeftover(written);
     FileHandle file;
     MakeChange({FileChange::Kind::Create, PathOf(written)}, [&] {
-        file = MustOpen(handle_.get(), path_, written, GENERIC_WRITE | DELETE, 0, kOverwriteIf, kNonDirectory,
-                        hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, L"Write");
+        file.reset(MustOpen(written, GENERIC_WRITE | DELETE, 0, kCreate, kNonDirectory,
+                            hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, L"Write"));
     });
     BeforeChange({FileChange::Kind::Write, PathOf(written)});
     WriteAll(file.get(), content.data(), content.size(), L"Write", PathOf(written));
@@ -276,35 +364,101 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
     });
 }
 
-std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name) const {
+std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name, unsigned long limit) const {
     RequirePlainName(name, path_, L"Open");
     unsigned long error = 0;
     // Shared every way: a job that replaces the file meanwhile must not fail.
-    const FileHandle file(OpenRelative(handle_.get(), name, GENERIC_READ, kShareAll, kOpen, kNonDirectory, 0, error));
+    const FileHandle file(OpenItself(name, GENERIC_READ, kShareAll, kOpen, 0, 0, error));
     if (!file) {
         if (IsMissing(error)) return std::nullopt;
         ThrowError(error, L"Open", PathOf(name));
     }
-    std::string content;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) content.append(buffer, read);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        ThrowError(ERROR_BAD_FILE_TYPE, L"Open", PathOf(name));
+    if (information.nFileSizeHigh || information.nFileSizeLow > limit)
+        ThrowError(ERROR_FILE_TOO_LARGE, L"Open", PathOf(name));
+    // Read no further than the limit, whatever the file grows to meanwhile.
+    std::string content(limit + 1, '\0');
+    size_t done = 0;
+    for (DWORD read = 0; done < content.size(); done += read) {
+        FileReadSeam()(PathOf(name));
+        if (!ReadFile(file.get(), &content[done], static_cast<DWORD>(content.size() - done), &read, nullptr) || !read)
+            break;
+    }
+    if (done > limit) ThrowError(ERROR_FILE_TOO_LARGE, L"Open", PathOf(name));
+    content.resize(done);
     return content;
+}
+
+void HeldFolder::Append(const std::wstring& name, const std::string& line) const {
+    RequirePlainName(name, path_, L"Open");
+    unsigned long error = 0;
+    FileHandle file(OpenItself(name, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpen, kNonDirectory, 0,
+                               error));
+    if (!file && IsMissing(error)) {
+        file.reset(OpenItself(name, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, kCreate, kNonDirectory,
+                              FILE_ATTRIBUTE_NORMAL, error));
+        // Made meanwhile by another writer: that one, which is itself; or a name that leads nowhere.
+        if (!file && error == ERROR_ALREADY_EXISTS) {
+            file.reset(OpenItself(name, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, kOpen, kNonDirectory,
+                                  0, error));
+            if (!file && IsMissing(error)) throw LinkFound(PathOf(name), {});
+        }
+    }
+    if (!file) ThrowError(error, L"Open", PathOf(name));
+    BeforeChange({FileChange::Kind::Write, PathOf(name)});
+    WriteAll(file.get(), line.data(), line.size(), L"Write", PathOf(name));
+}
+
+bool HeldFolder::RemoveLink(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Delete");
+    unsigned long error = 0;
+    const FileHandle file(OpenRelative(handle_.get(), name, DELETE, kShareAll, kOpen, kOpenReparsePoint, 0, error));
+    if (!file) return IsMissing(error);
+    // Only the link itself may go: a handle to what it leads to is closed untouched.
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+        !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
+        RequireInPlace();
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+            ThrowLastError(L"Delete", PathOf(name));
+    });
+    return true;
 }
 
 HeldFile HeldFolder::TryLock(const std::wstring& name) const {
     RequirePlainName(name, path_, L"Create lock");
     BeforeChange({FileChange::Kind::Create, PathOf(name)});
     unsigned long error = 0;
-    const HANDLE file = OpenRelative(handle_.get(), name, GENERIC_READ | DELETE, 0, kOpenIf,
-                                     kNonDirectory | kDeleteOnClose, FILE_ATTRIBUTE_HIDDEN, error);
-    if (file) {
-        // The first file a job makes in the folder: from now on access denied there is a brief
-        // lock, not a lack of rights.
-        Patience::Ended({FileChange::Kind::Create, PathOf(name)}, 1, true);
-        return HeldFile(file, PathOf(name));
+    // Made new: one that is there is another job's, or one a power cut left, which goes first
+    // when it is itself and nobody holds it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FileHandle file(OpenItself(name, GENERIC_READ | DELETE, 0, kCreate, kNonDirectory | kDeleteOnClose,
+                                   FILE_ATTRIBUTE_HIDDEN, error));
+        if (file) {
+            // The first file a job makes in the folder: from now on access denied there is a brief
+            // lock, not a lack of rights.
+            Patience::Ended({FileChange::Kind::Create, PathOf(name)}, 1, true);
+            return HeldFile(file.release(), PathOf(name));
+        }
+        if (error != ERROR_ALREADY_EXISTS) break;
+        const FileHandle stale(OpenItself(name, DELETE, 0, kOpen, kNonDirectory, 0, error));
+        if (!stale) {
+            if (IsMissing(error)) continue;  // its job ended meanwhile
+            break;
+        }
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!SetFileInformationByHandle(stale.get(), FileDispositionInfo, &disposition, sizeof disposition))
+            ThrowLastError(L"Create lock", PathOf(name));
     }
     if (error == ERROR_SHARING_VIOLATION) return {};
+    // There, and yet it cannot be opened: a link that leads nowhere.
+    if (IsMissing(error)) throw LinkFound(PathOf(name), {});
     ThrowError(error, L"Create lock", PathOf(name));
 }
 

@@ -3,6 +3,10 @@
 // it) renamed meanwhile, with a link to another folder put in its place, changes nothing there:
 // the job goes on in its own folder or fails. Each change passes the file-change layer under its
 // full path, as every other change does.
+//
+// Nothing is done through a link: every name is opened, then found to be itself (links.h) before
+// anything is read or changed through it; one that is not fails with LinkFound. Files are made
+// new, never opened over a name that is there.
 #pragma once
 
 #include <memory>
@@ -37,6 +41,11 @@ class HeldFolder {
 public:
     // path ends in "\". Fails when it is no folder that can be opened.
     explicit HeldFolder(std::wstring path);
+    // The same, failing with LinkFound when path or a folder on its way is a link: for folders
+    // of ours outside the program's.
+    static HeldFolder Itself(const std::wstring& path);
+    // The same, with the folders that are missing made, each in the one before it.
+    static HeldFolder MakeItself(const std::wstring& path);
 
     const std::wstring& Path() const { return path_; }
     std::wstring PathOf(const std::wstring& name) const { return path_ + name; }
@@ -62,11 +71,20 @@ public:
     // Whether another program holds name so that it could not be renamed or removed, or, with
     // forWriting, written: a sharing violation. A missing file or a lack of rights is no hold.
     bool IsHeldByOthers(const std::wstring& name, bool forWriting) const;
-    // As WriteFileSafely (files.h), by plain names in this folder.
+    // Replaces name with content so that a cut at any moment leaves the old file or the new one:
+    // written, made new beside it (a copy a cut left goes first), flushed, then renamed over it.
+    // hidden: both are hidden files.
     void WriteSafely(const std::wstring& name, const std::wstring& written, const std::string& content,
                      bool hidden = false) const;
-    // The whole content of a small file; nothing when there is none.
-    std::optional<std::string> ReadSmall(const std::wstring& name) const;
+    // The whole content of a file of at most limit bytes; nothing when there is none. Fails with
+    // ERROR_FILE_TOO_LARGE, before reading, when it is larger, and with ERROR_BAD_FILE_TYPE when it
+    // is no plain file (a device, a pipe, a folder).
+    std::optional<std::string> ReadSmall(const std::wstring& name, unsigned long limit) const;
+    // Appends one line in one write, the file made when missing: lines of two writers never mix.
+    void Append(const std::wstring& name, const std::string& line) const;
+    // Removes name when it is a link, and only the link: false when this system opens only what it
+    // leads to (Wine), which is then left alone.
+    bool RemoveLink(const std::wstring& name) const;
 
     // The lock of a job: name made (or a stale one from a cut taken over), hidden, held without
     // sharing, and removed when closed, also when the process dies. Null when another holds it;
@@ -74,10 +92,25 @@ public:
     HeldFile TryLock(const std::wstring& name) const;
 
 private:
+    HeldFolder(std::wstring path, void* handle);
+    // name, or the long name it is short for.
+    std::wstring LongName(const std::wstring& name) const;
+    // The folder name in this one, opened in it; fails with LinkFound when it is not itself.
+    HeldFolder Child(const std::wstring& name) const;
     // Fails, with ERROR_FILE_INVALID, when the folder's path no longer leads to it.
     void RequireInPlace() const;
+    // name opened relative to the folder and found to be itself; null, with the system's error,
+    // when it cannot be opened.
+    void* OpenItself(const std::wstring& name, unsigned long access, unsigned long share, unsigned long disposition,
+                     unsigned long options, unsigned long attributes, unsigned long& error) const;
+    // The same; fails when it cannot be opened.
+    void* MustOpen(const std::wstring& name, unsigned long access, unsigned long share, unsigned long disposition,
+                   unsigned long options, unsigned long attributes, const wchar_t* operation) const;
+    // Removes name, a leftover of ours, when it is there, so that it can be made new.
+    void RemoveLeftover(const std::wstring& name) const;
 
     std::wstring path_;
+    std::wstring final_;  // where the system has the folder, ending in "\"
     std::shared_ptr<void> handle_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/os/application.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
+#include "platform/os/held_folder.h"
 #include "platform/os/paths.h"
 #include "platform/os/process.h"
 #include "platform/os/system_library.h"
@@ -95,7 +96,10 @@ void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, 
         where = FullPath(Join(programs, folder));
     }
     RequireFolder(where, L"Create shortcut");
-    const std::wstring file = Join(where, linkName + L".lnk");
+    // Written in its folder as itself, never through a link: the shell would follow one.
+    const HeldFolder place = HeldFolder::Itself(WithTrailingSlash(where));
+    const std::wstring name = linkName + L".lnk";
+    const std::wstring file = place.PathOf(name);
 
     const auto check = [&](HRESULT result) {
         if (FAILED(result)) ThrowResult(result, L"Create shortcut", file);
@@ -107,10 +111,22 @@ void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, 
     ComPtr<IShellLinkW> link(rawLink);
     check(link->SetPath(linkPath.c_str()));
     check(link->SetArguments(linkArgs.c_str()));
-    IPersistFile* rawFile = nullptr;
-    check(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&rawFile)));
-    ComPtr<IPersistFile> persist(rawFile);
-    check(persist->Save(file.c_str(), TRUE));
+    IPersistStream* rawPersist = nullptr;
+    check(link->QueryInterface(IID_IPersistStream, reinterpret_cast<void**>(&rawPersist)));
+    ComPtr<IPersistStream> persist(rawPersist);
+    IStream* rawStream = nullptr;
+    check(CreateStreamOnHGlobal(nullptr, TRUE, &rawStream));
+    ComPtr<IStream> stream(rawStream);
+    check(persist->Save(stream.get(), TRUE));
+    HGLOBAL memory = nullptr;
+    check(GetHGlobalFromStream(stream.get(), &memory));
+    STATSTG statistics{};
+    check(stream->Stat(&statistics, STATFLAG_NONAME));
+    const void* bytes = GlobalLock(memory);
+    if (!bytes) ThrowLastError(L"Create shortcut", file);
+    const std::string content(static_cast<const char*>(bytes), static_cast<size_t>(statistics.cbSize.QuadPart));
+    GlobalUnlock(memory);
+    place.WriteSafely(name, name + L".new", content);
 }
 
 }  // namespace platform

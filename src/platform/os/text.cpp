@@ -115,12 +115,11 @@ std::wstring FromUtf8(const std::string& text) {
     return out;
 }
 
-std::wstring Lines(std::initializer_list<std::wstring> lines) {
+std::wstring Lines(std::initializer_list<std::wstring> lines) { return Lines(std::vector<std::wstring>(lines)); }
+
+std::wstring Lines(const std::vector<std::wstring>& lines) {
     std::wstring text;
-    for (const auto& line : lines) {
-        if (&line != lines.begin()) text += L"\r\n";
-        text += line;
-    }
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? L"\r\n" : L"") + lines[i];
     return text;
 }
 

@@ -24,5 +24,6 @@ std::wstring FromUtf8(const std::string& text);
 
 // Lines of a message joined with CR LF.
 std::wstring Lines(std::initializer_list<std::wstring> lines);
+std::wstring Lines(const std::vector<std::wstring>& lines);
 
 }  // namespace platform

@@ -12,8 +12,8 @@ using namespace platform;
 
 TEST(Failure, CarriesTheSystemNumberAndItsOwnDescription) {
     try {
-        DeleteOneFile(L"C:\\no such folder\\no such file.exe");
-        FAIL() << "deleting a missing file succeeded";
+        FileReader(L"C:\\no such folder\\no such file.exe");
+        FAIL() << "opening a missing file succeeded";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Number(), static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
         EXPECT_EQ(failure.Description(), DescribeError(ERROR_PATH_NOT_FOUND));

@@ -133,7 +133,7 @@ TEST(HeldFolder, RenameNeverReplacesAndDeleteRemovesOneFile) {
     EXPECT_THROW(held.Delete(L"B 2.exe"), Failure);
 }
 
-TEST(Files, CopyReplacesItsTargetAndDeleteRemovesOneFile) {
+TEST(Files, CopyReplacesItsTarget) {
     TempFolder folder;
     folder.Write(L"new.zup", std::string("new\0build", 9));
     folder.Write(L"B.exe", "old build, longer than the new one");
@@ -142,10 +142,6 @@ TEST(Files, CopyReplacesItsTargetAndDeleteRemovesOneFile) {
     EXPECT_EQ(testing_support::ReadContent(folder / L"B.exe"), std::string("new\0build", 9));
     EXPECT_EQ(FailureNumber(copy, folder / L"missing.zup", folder / L"B.exe"),
               static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
-    DeleteOneFile(folder / L"B.exe");
-    EXPECT_FALSE(testing_support::Exists(folder / L"B.exe"));
-    EXPECT_TRUE(testing_support::Exists(folder / L"new.zup"));
-    EXPECT_THROW(DeleteOneFile(folder / L"B.exe"), Failure);
 }
 
 // A name typed in another letter case, or as its 8.3 short name, is found spelled as the folder
