@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "apply/refusal.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 
 namespace apply {
@@ -51,8 +52,12 @@ Found ReadRecord(const HeldFolder& folder, const std::wstring& name, std::string
 
 bool RemoveRecord(const HeldFolder& folder, const std::wstring& name) {
     try {
-        if (!folder.Has(name)) return true;
-        folder.Delete(name);
+        const auto attributes = folder.Attributes(name);
+        if (!attributes) return true;
+        if (*attributes & kDirectory)
+            folder.DeleteFolder(name);
+        else
+            folder.Delete(name);
         return !folder.Has(name);
     } catch (const LinkFound&) {
         try {

@@ -26,7 +26,8 @@ void RefuseRecordsThroughLinks(const std::wstring& userFolder);
 
 // name in folder, whole: Damaged when it is larger than a record can be, no plain file, or a link.
 Found ReadRecord(const platform::HeldFolder& folder, const std::wstring& name, std::string& text);
-// Removes a record, and of a link only the link itself; false when it stays.
+// Removes a record (a folder in its place when empty), and of a link only the link itself; false
+// when it stays.
 bool RemoveRecord(const platform::HeldFolder& folder, const std::wstring& name);
 
 }  // namespace apply

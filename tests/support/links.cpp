@@ -27,7 +27,7 @@ bool Links::Make(const std::wstring& link, const std::string& hostTarget, bool h
 }
 
 void Links::RemoveAll() {
-    for (const std::string& link : made_) RunOnHost("rm -f -- \"$1\"", {link});
+    for (const std::string& link : made_) RunOnHost("[ ! -L \"$1\" ] || rm -f -- \"$1\"", {link});
     made_.clear();
 }
 

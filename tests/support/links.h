@@ -1,5 +1,6 @@
 // Links as a user's program plants them: under Wine, made by the host's own ln, since Wine's
-// CreateSymbolicLinkW makes nothing. Each is removed, as a link alone, when it goes.
+// CreateSymbolicLinkW makes nothing. Each that is still a link is removed, as a link alone, when it
+// goes.
 #pragma once
 
 #include <string>
@@ -21,7 +22,7 @@ public:
     bool ToHost(const std::wstring& link, const std::string& hostTarget);
     // A second name of an existing file.
     bool Hard(const std::wstring& link, const std::wstring& file);
-    // Removes every link made so far, and only the links.
+    // Removes every link made so far that is still one: what took a link's name stays.
     void RemoveAll();
 
 private:

@@ -289,6 +289,16 @@ void HeldFolder::Delete(const std::wstring& name) const {
     });
 }
 
+void HeldFolder::DeleteFolder(const std::wstring& name) const {
+    MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
+        const FileHandle folder(MustOpen(name, DELETE, kShareAll, kOpen, kDirectoryFile, 0, L"Delete"));
+        RequireInPlace();
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        if (!SetFileInformationByHandle(folder.get(), FileDispositionInfo, &disposition, sizeof disposition))
+            ThrowLastError(L"Delete", PathOf(name));
+    });
+}
+
 void HeldFolder::RemoveLeftover(const std::wstring& name) const {
     if (!Has(name)) return;
     ResetAttributes(name);

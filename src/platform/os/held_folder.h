@@ -60,6 +60,8 @@ public:
     // Fails when from is missing or to exists.
     void Rename(const std::wstring& from, const std::wstring& to) const;
     void Delete(const std::wstring& name) const;
+    // An empty folder in this one; fails when it is not empty.
+    void DeleteFolder(const std::wstring& name) const;
     // Makes a file new, read and written through the handle it gives, shared for reading only.
     HeldFile MakeHeld(const std::wstring& name) const;
     // held, a file of this folder, takes the name to.
