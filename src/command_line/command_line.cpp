@@ -122,11 +122,12 @@ bool IsOneOfTheJobsFiles(const Command& command) {
     return false;
 }
 
-// The words when the log, or a folder on its way, is a link; nothing when it is itself, or when its
-// folder cannot be opened (the history then says that it could not be written).
+// The words when the log, or a folder on its way, is a link; nothing when it is itself, or when it
+// cannot be opened (the history then says that it could not be written). It is made when missing,
+// so that a link that leads nowhere yet is found too.
 std::optional<std::wstring> LogThroughLink(const std::wstring& log) {
     try {
-        HeldFolder::Itself(FolderOf(log)).Attributes(NameOf(log));
+        HeldFolder::Itself(FolderOf(log)).Append(NameOf(log), {});
     } catch (const LinkFound& link) {
         const std::wstring target = EqualsNoCase(link.Path(), log) ? link.LeadsTo() : Join(link.LeadsTo(), NameOf(log));
         return L"The log file " + log + L" is a link to " + target + L". Nothing was changed.";
@@ -256,20 +257,20 @@ int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& 
             error(Usage());
             return kWrongCommandLine;
         }
-        // Before anything is written anywhere: the log must be a file, written as itself, and not
-        // one of the job's files.
+        // Before anything is written anywhere: the log must be a file, none of the job's files,
+        // and written as itself.
         if (!command->log.empty() && apply::IsDeviceName(NameOf(command->log))) {
             error(L"The log file " + command->log + L" has the name of a device, not of a file. Nothing was changed.");
-            return kRefused;
-        }
-        if (const auto link = command->log.empty() ? std::nullopt : LogThroughLink(command->log)) {
-            error(*link);
             return kRefused;
         }
         if (!command->log.empty() && IsOneOfTheJobsFiles(*command)) {
             error(L"The log file cannot be one of the files the job changes.");
             error(Usage());
             return kWrongCommandLine;
+        }
+        if (const auto link = command->log.empty() ? std::nullopt : LogThroughLink(command->log)) {
+            error(*link);
+            return kRefused;
         }
         return RunCommand(*command, out, error);
     } catch (const std::exception& unexpected) {

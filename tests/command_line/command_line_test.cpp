@@ -26,6 +26,7 @@
 #include "support/faults.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
+#include "support/links.h"
 #include "support/other_process.h"
 #include "support/seams.h"
 #include "support/signing.h"
@@ -772,4 +773,99 @@ TEST_F(CommandLineTest, ANamedObjectOfTheOldLocksNameHoldsNoJobUp) {
     const Result result = Upgrade();
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
+}
+
+namespace {
+
+// The command line run in this process, its records in a folder of the test's own.
+struct RunHere {
+    int Run(const std::vector<std::wstring>& args) {
+        out.clear();
+        error.clear();
+        return command_line::Run(
+            args, [&](const std::wstring& line) { out += line + L"\n"; },
+            [&](const std::wstring& line) { error += line + L"\n"; });
+    }
+    std::wstring out, error;
+};
+
+}  // namespace
+
+// Nothing the job writes goes through a link, and a name that is a device is no file: each is
+// refused before anything is written anywhere, with words that name it.
+TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
+    program.Write(L"Tool X_old.exe", Program("version 0"));
+    const TempFolder appData, logs, system;
+    system.Write(L"victim.dll", "a system file");
+    const std::wstring victim = system / L"victim.dll";
+    const std::wstring systemPath = platform::WithoutTrailingSlash(system.Path());
+    const testing_support::SpecialFolders folders(
+        {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
+    const std::wstring records = appData / L"Brevlo Upgrade Manager";
+    const std::wstring toolX = program / L"Tool X.exe", zup = upgrades / L"Tool_X(2.0).zup";
+    struct Case {
+        const char* what;
+        // Plants the link; false where no link can be made.
+        std::function<bool(testing_support::Links&)> plant;
+        std::vector<std::wstring> args;
+        int code;
+        std::wstring out, error;  // exact, each line ended by "\n"
+        bool history = false;     // the job ran, and its line is in the history
+        bool backup = true;       // the backup is there, as it was
+    } cases[] = {
+        {"the records folder is a link", [&](testing_support::Links& links) { return links.To(records, systemPath); },
+         {L"/downgrade", toolX}, 2,
+         records + L" is a link to " + systemPath +
+             L". Brevlo Upgrade Manager does not keep its records through links. Nothing was changed.\n",
+         records + L" is a link to " + systemPath +
+             L". Brevlo Upgrade Manager does not keep its records through links. Nothing was changed.\nThe history "
+             L"log " +
+             records + L"\\history.log could not be written: " + records + L" is a link to " + systemPath + L".\n"},
+        {"the log is a link to a system file",
+         [&](testing_support::Links& links) { return links.To(logs / L"upgrade.log", victim); },
+         {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 2, L"",
+         L"The log file " + logs / L"upgrade.log" + L" is a link to " + victim + L". Nothing was changed.\n"},
+        {"the log's folder is a link",
+         [&](testing_support::Links& links) { return links.To(logs / L"Brevlo", systemPath); },
+         {L"/upgrade", zup, toolX, L"/log", logs / L"Brevlo\\upgrade.log"}, 2, L"",
+         L"The log file " + logs / L"Brevlo\\upgrade.log" + L" is a link to " + system / L"upgrade.log" +
+             L". Nothing was changed.\n"},
+        {"the log is a link to the backup to be",
+         [&](testing_support::Links& links) {
+             DeleteFileW((program / L"Tool X_old.exe").c_str());
+             return links.To(logs / L"upgrade.log", program / L"Tool X_old.exe");
+         },
+         {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 2, L"",
+         L"The log file " + logs / L"upgrade.log" + L" is a link to another file. Nothing was changed.\n", false,
+         false},
+        {"the log is another name of the backup",
+         [&](testing_support::Links& links) { return links.Hard(logs / L"upgrade.log", program / L"Tool X_old.exe"); },
+         {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 1, L"",
+         L"The log file cannot be one of the files the job changes.\n" + command_line::Usage() + L"\n"},
+        {"the program is a device", [](testing_support::Links&) { return true; }, {L"/downgrade", L"CON"}, 2,
+         L"The program file \\\\.\\CON has the name of a device, not of a file. Nothing was changed.\n", L"", true},
+        {"the upgrade file is a device", [](testing_support::Links&) { return true; }, {L"/upgrade", L"nul", toolX}, 2,
+         L"The upgrade file \\\\.\\nul has the name of a device, not of a file. Nothing was changed.\n", L"", true},
+        {"the log is a device", [](testing_support::Links&) { return true; },
+         {L"/downgrade", toolX, L"/log", L"NUL"}, 2, L"",
+         L"The log file \\\\.\\NUL has the name of a device, not of a file. Nothing was changed.\n"},
+    };
+    for (const Case& c : cases) {
+        testing_support::Links links;
+        program.Write(L"Tool X_old.exe", Program("version 0"));
+        if (!c.plant(links)) GTEST_SKIP() << "no links can be made here";
+        RunHere run;
+        EXPECT_EQ(run.Run(c.args), c.code) << c.what << ": " << platform::ToUtf8(run.out + run.error);
+        EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.error, c.error) << c.what;
+        links.RemoveAll();
+        EXPECT_EQ(testing_support::Contents(system), (testing_support::Files{{L"victim.dll", "a system file"}}))
+            << c.what;
+        EXPECT_EQ(ReadContent(toolX), kVersion1) << c.what;
+        EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), c.backup ? Program("version 0") : "<missing>") << c.what;
+        EXPECT_EQ(ReadContent(zup), Program("version 2")) << c.what;
+        EXPECT_EQ(testing_support::Exists(records + L"\\history.log"), c.history) << c.what;
+        DeleteFileW((records + L"\\history.log").c_str());
+        DeleteFileW((logs / L"upgrade.log").c_str());
+    }
 }

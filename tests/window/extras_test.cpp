@@ -2,10 +2,13 @@
 
 #include "platform/os/application.h"
 #include "platform/os/failure.h"
+#include "platform/os/paths.h"
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "support/form_fixture.h"
+#include "support/links.h"
 #include "support/shortcuts.h"
+#include "support/temp_folder.h"
 #include "support/user.h"
 #include "version.h"
 #include "window/extras.h"
@@ -55,6 +58,35 @@ TEST_F(FormTest, WhenNoShortcutCanBeWrittenTheMessageSaysSoAndWhy) {
     // The first failure: "..\..\Desktop" from the Programs folder names a folder that is not there.
     EXPECT_EQ(message.substr(message.find(L"\r\n") + 2), platform::DescribeError(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(testing_support::ListNames(root.Path()), std::vector<std::wstring>{});
+}
+
+// A shortcut is written in its folder as itself: one whose name or folder is a link is not made,
+// the file the link leads to stays as it was, and the message names it.
+TEST_F(FormTest, NoShortcutIsWrittenThroughALink) {
+    TempFolder root, system;
+    system.Write(L"victim.dll", "a system file");
+    const std::wstring programs = root.MakeFolder(L"Start Menu\\Programs");
+    const std::wstring desktop = root.MakeFolder(L"User Desktop");
+    testing_support::Links links;
+    if (!links.To(desktop + L"Brevlo Upgrade Manager.lnk", system / L"victim.dll") ||
+        !links.To(root / L"Common Desktop", platform::WithoutTrailingSlash(system.Path())))
+        GTEST_SKIP() << "no links can be made here";
+    moreFolders = {{platform::kProgramsFolder, WithoutSlash(programs)}};
+    Start();
+    form->state.strDesktopFolder = desktop;
+    form->state.strCommonDesktopFolder = root / L"Common Desktop\\";
+    messages.Clear();
+    testing_support::ChooseMenu(form->Handle(), ID_MNU_OPT_SHORTCUT);
+
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::wstring>{platform::Lines(
+                  {L"A Shortcut has been successfully created.", L"No shortcut was made through a link:",
+                   desktop + L"Brevlo Upgrade Manager.lnk is a link to " + system / L"victim.dll" + L".",
+                   root / L"Common Desktop is a link to " + platform::WithoutTrailingSlash(system.Path()) + L"."})});
+    EXPECT_TRUE(ReadShortcut(programs + L"Brevlo Upgrade Manager.lnk").loaded);
+    links.RemoveAll();
+    EXPECT_EQ(testing_support::Contents(system), (testing_support::Files{{L"victim.dll", "a system file"}}));
+    EXPECT_EQ(testing_support::ListNames(desktop), std::vector<std::wstring>{});
 }
 
 TEST(ShortcutTarget, NamesTheFixedFileWithTwoBackslashesAtADriveRoot) {

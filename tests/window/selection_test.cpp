@@ -5,6 +5,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/text.h"
 #include "support/form_fixture.h"
+#include "support/temp_folder.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
 
@@ -232,4 +233,35 @@ TEST_F(SelectionTest, ARefusedClickTakesThePanelAway) {
     }
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "program");
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Copy\\Tool X.exe"), "a copy");
+}
+
+// Opened by its path, a name Windows reads as a device is the device: such a file, which only
+// another system can have made, is refused by name, and nothing is opened.
+TEST_F(SelectionTest, AFileWithTheNameOfADeviceIsRefusedByName) {
+    const std::wstring folder = documents.MakeFolder(L"Tool X");
+    struct Case {
+        const char* mode;
+        std::function<void()> toMode;
+        std::wstring click, what;
+    } cases[] = {
+        {"upgrade file", [] {}, L"CON.zup", L"upgrade file " + documents / L"CON.zup"},
+        {"program file", [&] { ToProgramStep(folder); }, L"com1.exe", L"program file " + folder + L"com1.exe"},
+        {"downgrade", [&] { ToDowngrade(folder); }, L"NUL.exe", L"program file " + folder + L"NUL.exe"},
+    };
+    for (const Case& c : cases) {
+        const auto host = testing_support::UnixName(c.mode == std::string("upgrade file") ? documents.Path() : folder);
+        if (!host || !testing_support::RunOnHost("printf x > \"$1/$2\"", {*host, platform::ToUtf8(c.click)}))
+            GTEST_SKIP() << "no such file can be made here";
+        Start();
+        c.toMode();
+        messages.Clear();
+        ASSERT_TRUE(ClickFile(c.click)) << c.mode;
+        EXPECT_EQ(messages.Messages(),
+                  std::vector<std::wstring>{L"The " + c.what +
+                                            L" has the name of a device, not of a file. Nothing was changed."})
+            << c.mode;
+        EXPECT_FALSE(form->picFileOpen.Visible()) << c.mode;
+        // By its path no Windows call reaches it: the host removes it.
+        testing_support::RunOnHost("rm -f -- \"$1/$2\"", {*host, platform::ToUtf8(c.click)});
+    }
 }

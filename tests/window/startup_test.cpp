@@ -5,9 +5,11 @@
 #include "apply/journal.h"
 #include "apply/sha256.h"
 #include "platform/os/application.h"
+#include "platform/os/paths.h"
 #include "platform/os/text.h"
 #include "support/form_fixture.h"
 #include "support/journals.h"
+#include "support/links.h"
 #include "support/temp_folder.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
@@ -200,4 +202,23 @@ TEST_F(FormTest, AForgedJournalIsReportedAndTheWindowOpens) {
     EXPECT_EQ(testing_support::ListNames(program.Path()),
               (std::vector<std::wstring>{L"Tool X_old.exe", L"~bum00000001.tmp"}));
     EXPECT_FALSE(testing_support::JournalLeft(program.Path(), L"Tool X.exe", userFolder));
+}
+
+// A records folder that is a link is not read through: no pointer in what it leads to is followed
+// or removed, and the window says why.
+TEST_F(FormTest, ARecordsFolderThatIsALinkIsSaidAndNothingIsRepairedThroughIt) {
+    testing_support::TempFolder system;
+    system.Write(L"pending-x.txt", "no pointer, and not ours");
+    testing_support::Links links;
+    const std::wstring records = appData / L"Brevlo Upgrade Manager";
+    if (!links.To(records, platform::WithoutTrailingSlash(system.Path()))) GTEST_SKIP() << "no links can be made here";
+    Start();
+    EXPECT_EQ(messages.Messages(),
+              (std::vector<std::wstring>{kStartupMessage,
+                                         records + L" is a link to " + platform::WithoutTrailingSlash(system.Path()) +
+                                             L". Brevlo Upgrade Manager does not keep its records through links. "
+                                             L"Nothing was changed."}));
+    EXPECT_TRUE(form->Loaded());
+    EXPECT_EQ(testing_support::Contents(system),
+              (testing_support::Files{{L"pending-x.txt", "no pointer, and not ours"}}));
 }
