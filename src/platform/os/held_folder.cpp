@@ -164,7 +164,10 @@ HeldFolder HeldFolder::Itself(const std::wstring& path) {
     // Each folder on the way is opened in the one before it and found to be itself, so that none
     // can be swapped for a link between the check and the use.
     const std::wstring root = RootOf(path);
-    HeldFolder folder(root);
+    const HANDLE opened = CreateFileW(root.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) ThrowLastError(L"Open", root);
+    HeldFolder folder(root, opened);
     for (size_t at = root.size(); at < path.size();) {
         const size_t end = std::min(path.find(L'\\', at), path.size());
         if (end > at) folder = folder.Child(path.substr(at, end - at));
@@ -190,8 +193,9 @@ HeldFolder HeldFolder::Child(const std::wstring& name) const {
     // The name as the folder lists it: a short name is another spelling, no link.
     const std::wstring listed = LongName(name);
     unsigned long error = 0;
-    FileHandle child(OpenRelative(handle_.get(), name, GENERIC_READ | FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll,
-                                  kOpen, kDirectoryFile, 0, error));
+    // Passing through asks no right to list it: a share may grant no more on the folders on the way.
+    FileHandle child(OpenRelative(handle_.get(), name, FILE_TRAVERSE | FILE_READ_ATTRIBUTES, kShareAll, kOpen,
+                                  kDirectoryFile, 0, error));
     if (!child) ThrowError(error, L"Open", path);
     const std::wstring final = WithTrailingSlash(FinalPathOf(child.get(), path));
     // Wine names a folder that is the root of one of its drives by that drive, whatever path led
