@@ -33,6 +33,9 @@ void RefuseRecordsThroughLinks(const std::wstring& userFolder) {
         OpenRecords(userFolder, false);
     } catch (const LinkFound& link) {
         throw Refusal(RecordsThroughLink(link));
+    } catch (const Failure&) {
+        // A folder that cannot be looked into keeps no job back: its records are not written,
+        // and the history says so.
     }
 }
 

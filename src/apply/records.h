@@ -21,7 +21,8 @@ enum class Found { Nothing, Damaged, Record };
 std::optional<platform::HeldFolder> OpenRecords(const std::wstring& userFolder, bool make);
 // The words while it is a link: for the start and for a job, which is refused.
 std::wstring RecordsThroughLink(const platform::LinkFound& link);
-// Throws Refusal while userFolder, or a folder on its way, is a link.
+// Throws Refusal while userFolder, or a folder on its way, is a link; a folder that cannot be
+// opened is no refusal.
 void RefuseRecordsThroughLinks(const std::wstring& userFolder);
 
 // name in folder, whole: Damaged when it is larger than a record can be, no plain file, or a link.

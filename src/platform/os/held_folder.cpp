@@ -283,22 +283,16 @@ void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const 
     });
 }
 
-void HeldFolder::Delete(const std::wstring& name) const {
-    MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
-        const FileHandle file(MustOpen(name, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Delete"));
-        RequireInPlace();
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        if (!SetFileInformationByHandle(file.get(), FileDispositionInfo, &disposition, sizeof disposition))
-            ThrowLastError(L"Delete", PathOf(name));
-    });
-}
+void HeldFolder::Delete(const std::wstring& name) const { DeleteEntry(name, kNonDirectory); }
 
-void HeldFolder::DeleteFolder(const std::wstring& name) const {
+void HeldFolder::DeleteFolder(const std::wstring& name) const { DeleteEntry(name, kDirectoryFile); }
+
+void HeldFolder::DeleteEntry(const std::wstring& name, unsigned long options) const {
     MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
-        const FileHandle folder(MustOpen(name, DELETE, kShareAll, kOpen, kDirectoryFile, 0, L"Delete"));
+        const FileHandle entry(MustOpen(name, DELETE, kShareAll, kOpen, options, 0, L"Delete"));
         RequireInPlace();
         FILE_DISPOSITION_INFO disposition{TRUE};
-        if (!SetFileInformationByHandle(folder.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        if (!SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition))
             ThrowLastError(L"Delete", PathOf(name));
     });
 }
