@@ -243,16 +243,19 @@ void* HeldFolder::MustOpen(const std::wstring& name, unsigned long access, unsig
     return file;
 }
 
+void* HeldFolder::OpenIfThere(const std::wstring& name, unsigned long access, const wchar_t* operation) const {
+    RequirePlainName(name, path_, operation);
+    unsigned long error = 0;
+    void* file = OpenItself(name, access, kShareAll, kOpen, 0, 0, error);
+    if (!file && !IsMissing(error)) ThrowError(error, operation, PathOf(name));
+    return file;
+}
+
 std::optional<unsigned> HeldFolder::Attributes(const std::wstring& name) const {
-    RequirePlainName(name, path_, L"Read attributes");
     // Opened for its attributes alone, which no share mode stands in the way of. (Wine's
     // NtQueryAttributesFile does not take a root folder.)
-    unsigned long error = 0;
-    const FileHandle file(OpenItself(name, FILE_READ_ATTRIBUTES, kShareAll, kOpen, 0, 0, error));
-    if (!file) {
-        if (IsMissing(error)) return std::nullopt;
-        ThrowError(error, L"Read attributes", PathOf(name));
-    }
+    const FileHandle file(OpenIfThere(name, FILE_READ_ATTRIBUTES, L"Read attributes"));
+    if (!file) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION information{};
     if (!GetFileInformationByHandle(file.get(), &information)) ThrowLastError(L"Read attributes", PathOf(name));
     return information.dwFileAttributes;
@@ -373,14 +376,9 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
 }
 
 std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name, unsigned long limit) const {
-    RequirePlainName(name, path_, L"Open");
-    unsigned long error = 0;
     // Shared every way: a job that replaces the file meanwhile must not fail.
-    const FileHandle file(OpenItself(name, GENERIC_READ, kShareAll, kOpen, 0, 0, error));
-    if (!file) {
-        if (IsMissing(error)) return std::nullopt;
-        ThrowError(error, L"Open", PathOf(name));
-    }
+    const FileHandle file(OpenIfThere(name, GENERIC_READ, L"Open"));
+    if (!file) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -108,6 +108,8 @@ private:
     // The same; fails when it cannot be opened.
     void* MustOpen(const std::wstring& name, unsigned long access, unsigned long share, unsigned long disposition,
                    unsigned long options, unsigned long attributes, const wchar_t* operation) const;
+    // name opened, shared every way, and found to be itself; null when there is no such entry.
+    void* OpenIfThere(const std::wstring& name, unsigned long access, const wchar_t* operation) const;
     // Removes the file or (options: a folder) the empty folder name.
     void DeleteEntry(const std::wstring& name, unsigned long options) const;
     // Removes name, a leftover of ours, when it is there, so that it can be made new.
