@@ -101,7 +101,8 @@ std::wstring PointerNameFor(const std::wstring& journalPath) {
 // A folder's full path on a drive ("X:\...\") or a share ("\\server\share\...\"), each name in it
 // plain and none a device's: never a device path ("\\.\...", "\\?\...").
 bool IsPlainFolderPath(const std::wstring& folder) {
-    const bool drive = folder.size() >= 3 && ((folder[0] | 0x20) >= L'a' && (folder[0] | 0x20) <= L'z') && folder.compare(1, 2, L":\\") == 0;
+    const wchar_t letter = folder.empty() ? 0 : static_cast<wchar_t>(folder[0] | 0x20);
+    const bool drive = letter >= L'a' && letter <= L'z' && folder.compare(1, 2, L":\\") == 0;
     if (!drive && folder.compare(0, 2, L"\\\\") != 0) return false;
     size_t at = drive ? 3 : 2;
     int names = 0;
