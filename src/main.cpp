@@ -45,6 +45,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         if (!args.empty()) {
             unattended = true;
             const platform::ConsoleOutput console;
+            platform::EndOnCrash([&](const std::wstring& line) { console.Out(line); }, command_line::kInternalError);
             return command_line::Run(
                 args, [&](const std::wstring& line) { console.Out(line); },
                 [&](const std::wstring& line) { console.Error(line); });

@@ -14,6 +14,7 @@
 #include "platform/os/links.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
+#include "platform/os/patience.h"
 #include "platform/os/program_lock.h"
 #include "platform/os/text.h"
 
@@ -234,7 +235,7 @@ std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::
         // A drive not mapped or a share away: kept for when it is back. A folder gone from a
         // drive that is there has nothing left to repair.
         if (IsFolder(RootOf(folder))) {
-            RemoveRecord(records, name);
+            RemovePointerNamed(records, name);
             return what + L" Its folder is gone, so nothing was changed.";
         }
         return what + L" Its folder cannot be reached now; it will be repaired when it can.";
@@ -290,6 +291,8 @@ void RemoveLeftovers(const HeldFolder& folder) {
 }  // namespace
 
 std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed) {
+    // A brief lock is waited out here as within a job.
+    const Patience patience;
     std::optional<HeldFolder> records;
     try {
         records = OpenRecords(userFolder, false);
@@ -307,7 +310,7 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
         const Found found = ReadPointer(*records, name, pointer);
         if (found == Found::Nothing) continue;
         if (found == Found::Damaged) {
-            RemoveRecord(*records, name);
+            RemovePointerNamed(*records, name);
             Add(said, Damaged(records->PathOf(name)));
             continue;
         }
@@ -317,7 +320,7 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
             // The pointer goes once its journal has, whatever name it was given.
             const std::wstring folder = FolderOf(pointer);
             if (IsFolder(folder) && Journal(HeldFolder(folder), pointer.program, L"").Gone())
-                RemoveRecord(*records, name);
+                RemovePointerNamed(*records, name);
         },
                      [&](const Failure& failure) {
                          anyFailed = true;

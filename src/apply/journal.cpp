@@ -246,8 +246,12 @@ Found ReadPointer(const platform::HeldFolder& records, const std::wstring& name,
 
 void RemovePointer(const std::wstring& pointerFolder, const std::wstring& journalPath) {
     platform::SkippingFailures([&] {
-        if (const auto records = OpenRecords(pointerFolder, false)) RemoveRecord(*records, PointerNameFor(journalPath));
+        if (const auto records = OpenRecords(pointerFolder, false)) RemovePointerNamed(*records, PointerNameFor(journalPath));
     });
+}
+
+bool RemovePointerNamed(const platform::HeldFolder& records, const std::wstring& name) {
+    return RemoveRecord(records, name + L".new") && RemoveRecord(records, name);
 }
 
 }  // namespace apply

@@ -107,7 +107,8 @@ public:
     }
 
 private:
-    platform::FileHandle out_, error_, process_;
+    platform::FileHandle out_, error_;
+    platform::WaitableHandle process_;
     bool started_ = false;
     std::string errorSoFar_;
 };
@@ -765,7 +766,7 @@ TEST_F(CommandLineTest, ANamedObjectOfTheOldLocksNameHoldsNoJobUp) {
     const platform::FileIdentity id = platform::IdentityOf(program.Path());
     wchar_t identity[64];
     swprintf(identity, 64, L"%08lx-%016llx-", id.volume, id.index);
-    std::vector<platform::FileHandle> planted;
+    std::vector<platform::WaitableHandle> planted;
     for (const wchar_t* space : {L"Global\\", L"Local\\"})
         planted.emplace_back(CreateMutexW(nullptr, TRUE, (space + std::wstring(L"BrevloUpgradeManager-") + identity +
                                                           platform::ShortKey(L"Tool X.exe")).c_str()));

@@ -18,7 +18,7 @@ std::wstring HeldEventName() {
 
 OtherProcess::OtherProcess(const std::wstring& program, const std::wstring& file, double seconds, unsigned long share) {
     const std::wstring eventName = HeldEventName();
-    const platform::FileHandle held = platform::FileHandle(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
+    const platform::WaitableHandle held(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     if (!held) platform::ThrowLastError(L"Create the event of", file);
     std::wstring line = L"\"" + program + L"\" \"" + file + L"\" " + std::to_wstring(seconds) + L" " + eventName +
                         L" " + std::to_wstring(share);

@@ -25,7 +25,7 @@ public:
 private:
     OtherProcess(const std::wstring& program, const std::wstring& file, double seconds, unsigned long share);
 
-    platform::FileHandle process_;
+    platform::WaitableHandle process_;
 };
 
 // A folder made unchangeable from the host (chattr +i), as a lack of rights makes it on Windows,

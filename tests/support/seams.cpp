@@ -1,5 +1,9 @@
 #include "support/seams.h"
 
+#include <windows.h>
+
+#include <atomic>
+
 namespace testing_support {
 
 MessageRecorder::MessageRecorder()
@@ -21,8 +25,21 @@ SpecialFolders::SpecialFolders(std::map<int, std::wstring> folders)
           return found == folders_.end() ? std::wstring() : found->second;
       })) {}
 
+namespace {
+
+std::atomic<unsigned long long> skipped{0};
+
+}  // namespace
+
+SkippedPauses::SkippedPauses()
+    : pauses_(platform::PauseSeam().Replace(Skip)),
+      ticks_(platform::TickSeam().Replace([] { return static_cast<unsigned long long>(GetTickCount64()) + skipped; })) {}
+
+void SkippedPauses::Skip(unsigned long milliseconds) { skipped += milliseconds; }
+
 Pauses::Pauses()
     : replacement_(platform::PauseSeam().Replace([this](unsigned long milliseconds) {
+          SkippedPauses::Skip(milliseconds);
           pauses_.push_back(milliseconds);
           if (onPause) onPause(Total());
       })) {}

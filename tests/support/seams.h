@@ -51,8 +51,21 @@ private:
     platform::Seam<std::wstring(int)>::Replacement replacement_;
 };
 
-// Records the pauses before a change is tried again, and lets none of them wait. (No test waits
-// for real: the test programs start with pauses that pass at once.)
+// The time of the tests' clock (clock.h's TickSeam): the system's, moved on by every pause that
+// passed at once; what the test programs start with.
+class SkippedPauses {
+public:
+    SkippedPauses();
+    // A pause of milliseconds, over at once.
+    static void Skip(unsigned long milliseconds);
+
+private:
+    platform::Seam<void(unsigned long)>::Replacement pauses_;
+    platform::Seam<unsigned long long()>::Replacement ticks_;
+};
+
+// Records the pauses before a change is tried again, and lets none of them wait, as
+// SkippedPauses does.
 class Pauses {
 public:
     Pauses();

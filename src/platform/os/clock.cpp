@@ -26,6 +26,13 @@ Seam<Date()>& ClockSeam() {
     return seam;
 }
 
+Seam<unsigned long long()>& TickSeam() {
+    static Seam<unsigned long long()> seam([] { return static_cast<unsigned long long>(GetTickCount64()); });
+    return seam;
+}
+
+unsigned long long TickCount() { return TickSeam()(); }
+
 std::wstring TodayMmDdYy() { return FormatMmDdYy(Now()); }
 
 std::wstring FormatHhMm(const Date& date) {

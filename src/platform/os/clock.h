@@ -1,4 +1,4 @@
-// Today's date, for the names of dated copies.
+// Today's date, for the names of dated copies, and the time that waits measure.
 #pragma once
 
 #include <string>
@@ -27,5 +27,9 @@ std::wstring FormatIso(const Date& date);
 
 // Tests fix the date here.
 Seam<Date()>& ClockSeam();
+
+// Milliseconds since the system started, for waits and patience; tests move it on themselves.
+unsigned long long TickCount();
+Seam<unsigned long long()>& TickSeam();
 
 }  // namespace platform

@@ -32,8 +32,8 @@ constexpr unsigned long long kAheadOfDisk = 128ull << 20;
 // Each flush takes at least this much: fewer, larger writes for the disk.
 constexpr unsigned long long kFlushStep = 32ull << 20;
 
-FileHandle NewSemaphore(LONG count) {
-    FileHandle semaphore(CreateSemaphoreW(nullptr, count, LONG_MAX, nullptr));
+WaitableHandle NewSemaphore(LONG count) {
+    WaitableHandle semaphore(CreateSemaphoreW(nullptr, count, LONG_MAX, nullptr));
     if (!semaphore) ThrowLastError(L"Prepare the copy");
     return semaphore;
 }
@@ -183,7 +183,7 @@ private:
     const unsigned long long total_;
     std::vector<unsigned char> memory_;
     std::array<DWORD, kBuffers> sizes_{};
-    FileHandle free_, filled_, finished_;
+    WaitableHandle free_, filled_, finished_;
     std::atomic<bool> stop_{false};
     std::exception_ptr failure_;
     std::thread worker_;

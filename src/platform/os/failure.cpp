@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <stdexcept>
+
 #include "platform/os/text.h"
 
 namespace platform {
@@ -57,9 +59,13 @@ void ThrowError(unsigned long number, const std::wstring& operation, const std::
 }
 
 void ThrowLastError(const std::wstring& operation, const std::wstring& path, const std::wstring& target) {
-    // A call that failed without saying why must not read as "Success": 0 is never reported.
+    // A call that failed without saying why is no failure of a device, nor a "Success": it is
+    // one no rule foresaw.
     const DWORD error = GetLastError();
-    ThrowError(error ? error : ERROR_GEN_FAILURE, operation, path, target);
+    if (!error)
+        throw std::runtime_error(ToUtf8(operation + (path.empty() ? L"" : L" " + Files(path, target)) +
+                                        L" failed, and the system said not why"));
+    ThrowError(error, operation, path, target);
 }
 
 void ThrowResult(long hresult, const std::wstring& operation, const std::wstring& path) {

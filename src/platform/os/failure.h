@@ -43,7 +43,7 @@ std::wstring RunTimeErrorText(const Failure& failure);
 std::wstring InternalErrorText(const std::wstring& what);
 
 // Throw with the calling thread's last error; one of 0 (a call that failed without saying why)
-// becomes ERROR_GEN_FAILURE.
+// is an internal error (std::runtime_error), never a failure of the system's.
 [[noreturn]] void ThrowLastError(const std::wstring& operation, const std::wstring& path = {},
                                  const std::wstring& target = {});
 [[noreturn]] void ThrowError(unsigned long number, const std::wstring& operation, const std::wstring& path = {},

@@ -13,12 +13,19 @@ struct FindCloser {
 };
 using FindHandle = std::unique_ptr<void, FindCloser>;
 
-struct HandleCloser {
+// Files (and pipes) apart from what a thread waits on: neither owner takes the other's handle.
+struct FileCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
-using FileHandle = std::unique_ptr<void, HandleCloser>;
+using FileHandle = std::unique_ptr<void, FileCloser>;
 // CreateFileW answers INVALID_HANDLE_VALUE, not null, when it fails: the owner holds null then.
 inline FileHandle OwnFile(HANDLE file) { return FileHandle(file == INVALID_HANDLE_VALUE ? nullptr : file); }
+
+// Events, semaphores, mutexes, processes: what one waits for.
+struct WaitableCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using WaitableHandle = std::unique_ptr<void, WaitableCloser>;
 
 struct WindowDestroyer {
     void operator()(HWND window) const { DestroyWindow(window); }

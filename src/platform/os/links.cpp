@@ -75,7 +75,8 @@ std::wstring FinalPathOf(void* handle, const std::wstring& openedAs) {
     const DWORD error = GetLastError();
     if (error == ERROR_MORE_DATA)
         if (const auto native = NativeName(handle)) return Plain(*native);
-    ThrowError(error ? error : ERROR_GEN_FAILURE, L"Find the path of", openedAs);
+    SetLastError(error);
+    ThrowLastError(L"Find the path of", openedAs);
 }
 
 bool IsListedAsLink(const std::wstring& path) {

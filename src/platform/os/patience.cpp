@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/os/clock.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
 #include "platform/os/waits.h"
@@ -40,7 +41,7 @@ struct Patience::State {
     Patience* outer = nullptr;
     std::vector<std::wstring> madeIn;  // folders the job has made a file in
     std::vector<Retried> retries;
-    unsigned long waited = 0;  // all the job's pauses so far
+    unsigned long long waited = 0;  // the time all the job's pauses took so far
 
     bool MadeIn(const std::wstring& folder) const {
         return std::any_of(madeIn.begin(), madeIn.end(), [&](const std::wstring& made) { return EqualsNoCase(made, folder); });
@@ -59,12 +60,16 @@ std::vector<Retried> Patience::Retries() const { return state_->retries; }
 bool Patience::TryAgain(const FileChange& change, unsigned long error, int tries) {
     if (!current || !IsRetried(change.kind) || !IsBriefLock(error)) return false;
     if (error == ERROR_ACCESS_DENIED && !current->state_->MadeIn(FolderOf(change.path))) return false;
-    // However many changes meet a lock, the job waits no longer in all than one change may.
+    // However many changes meet a lock, the job waits no longer in all than one change may: the
+    // time each pause took, by the clock, counts.
     State& state = *current->state_;
-    const unsigned long pause = std::min(PauseAfter(tries), kAllPauses - state.waited);
+    if (state.waited >= kAllPauses) return false;
+    const unsigned long pause =
+        static_cast<unsigned long>(std::min<unsigned long long>(PauseAfter(tries), kAllPauses - state.waited));
     if (pause == 0) return false;
-    state.waited += pause;
+    const unsigned long long before = TickCount();
     PauseSeam()(pause);
+    state.waited += TickCount() - before;
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <string>
 #include <vector>
 
@@ -60,13 +62,15 @@ TEST(SkippingFailures, RunsEveryStatementPastFailingOnes) {
 }
 
 // A call may fail and leave the last error at 0: the failure must still say it is one.
-TEST(Failure, ALastErrorOfZeroIsNeverReported) {
+// A failure without a reason once read "A device attached to the system is not functioning".
+TEST(Failure, ALastErrorOfZeroIsAnInternalErrorNamingTheCall) {
     SetLastError(0);
     try {
         platform::ThrowLastError(L"Write", L"C:\\x");
         FAIL() << "nothing thrown";
     } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.Number(), static_cast<unsigned long>(ERROR_GEN_FAILURE));
-        EXPECT_EQ(failure.Description(), platform::DescribeError(ERROR_GEN_FAILURE));
+        ADD_FAILURE() << "a failure of the system's: " << failure.what();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Write C:\\x failed, and the system said not why");
     }
 }
