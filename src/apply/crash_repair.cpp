@@ -176,6 +176,12 @@ std::wstring Damaged(const std::wstring& file) {
            file;
 }
 
+// A record that could not be read is kept for a read that succeeds.
+std::wstring Unreadable(const std::wstring& file, const Failure& failure) {
+    return L"A record of an interrupted upgrade or downgrade could not be read, so nothing was done with it yet: " +
+           file + L": " + failure.Description() + L" It will be tried again at the next start.";
+}
+
 // One journal, read and found whole, its program's lock held: what was found and done.
 std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, const Journal& journal,
                         const std::wstring& userFolder, bool& failed) {
@@ -219,11 +225,8 @@ Found ReadWhole(const HeldFolder& folder, const Journal& journal, JournalRecord&
     return found == Found::Record && NamesALink(folder, record) ? Found::Damaged : found;
 }
 
-// A damaged journal is never acted on: reported and removed.
-std::wstring RemoveDamaged(const Journal& journal) {
-    journal.Remove();
-    return Damaged(journal.Path());
-}
+// A damaged journal is never acted on: reported, and kept aside for a person to look at.
+std::wstring KeepDamaged(const Journal& journal) { return Damaged(journal.KeepAside()); }
 
 // The journal a pointer leads to; nothing to say when it is gone (its job ended, or was
 // repaired through another path to the same folder).
@@ -246,7 +249,7 @@ std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::
     const Journal journal(lock.Folder(), pointer.program, userFolder);
     JournalRecord record;
     const Found found = ReadWhole(lock.Folder(), journal, record);
-    if (found == Found::Damaged) return RemoveDamaged(journal);
+    if (found == Found::Damaged) return KeepDamaged(journal);
     if (found == Found::Nothing) {
         // Its job ended, or was repaired through another path to the folder, or was cut off while
         // it wrote its first record: what is left of that goes.
@@ -267,6 +270,8 @@ void RemoveLeftovers(const HeldFolder& folder) {
         FolderEntries walk(folder.Path() + kOwnFilePrefix + L"*" + kOwnFileSuffix);
         for (FolderEntry entry; walk.Next(entry);) {
             if (entry.attributes & kDirectory) continue;
+            // Beside a damaged journal, what it named is unknown: nothing is removed.
+            if (IsDamagedName(entry.name)) return;
             if (IsJournalName(entry.name))
                 journals.push_back(entry.name);
             else if (IsOwnName(entry.name) && !IsLockName(entry.name))
@@ -305,16 +310,21 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
     if (!records) return std::nullopt;
     std::wstring said;
     bool anyFailed = false;
+    // Whatever one pointer does (it cannot be read, or its job not repaired), the others are followed.
     for (const std::wstring& name : PointerNames(*records)) {
         Pointer pointer;
-        const Found found = ReadPointer(*records, name, pointer);
+        Found found = Found::Nothing;
+        WithRecovery([&] { found = ReadPointer(*records, name, pointer); },
+                     [&](const Failure& failure) {
+                         anyFailed = true;
+                         Add(said, Unreadable(records->PathOf(name), failure));
+                     });
         if (found == Found::Nothing) continue;
         if (found == Found::Damaged) {
             RemovePointerNamed(*records, name);
             Add(said, Damaged(records->PathOf(name)));
             continue;
         }
-        // One pointer that cannot be followed (its folder refuses to be read) keeps no other back.
         WithRecovery([&] {
             if (const auto line = FollowPointer(*records, name, pointer, userFolder, anyFailed)) Add(said, *line);
             // The pointer goes once its journal has, whatever name it was given.
@@ -339,12 +349,18 @@ Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFi
     Repaired repaired;
     const Journal journal(folder, programFile, userFolder);
     JournalRecord record;
-    const Found found = ReadWhole(folder, journal, record);
+    Found found = Found::Nothing;
+    try {
+        found = ReadWhole(folder, journal, record);
+    } catch (const Failure& failure) {
+        // Kept, as it was, for a read that succeeds: this job waits for it.
+        return {Unreadable(journal.Path(), failure), true};
+    }
     if (found == Found::Record && EqualsNoCase(record.program, programFile)) {
         repaired.said = RecoverOne(folder, record, journal, userFolder, repaired.failed);
     } else if (found != Found::Nothing) {
         // What became of the earlier job is unknown: this one waits until someone has looked.
-        repaired.said = RemoveDamaged(journal);
+        repaired.said = KeepDamaged(journal);
         repaired.failed = true;
     }
     if (found == Found::Nothing) {

@@ -141,6 +141,11 @@ bool IsLockName(const std::wstring& name) {
     return platform::EqualsNoCase(name.substr(0, prefix.size()), prefix);
 }
 
+bool IsDamagedName(const std::wstring& name) {
+    const std::wstring prefix = kDamagedPrefix;
+    return platform::EqualsNoCase(name.substr(0, prefix.size()), prefix);
+}
+
 std::optional<unsigned long long> ParseSize(const std::wstring& text) {
     if (text.empty() || text.size() > 19) return std::nullopt;  // 19 digits always fit
     unsigned long long size = 0;
@@ -193,6 +198,17 @@ bool Journal::Remove() const {
     // The pointer stays while the journal does: the next start must find it.
     if (removed && !pointerFolder_.empty()) RemovePointer(pointerFolder_, path_);
     return removed;
+}
+
+std::wstring Journal::KeepAside() const {
+    std::wstring kept = path_;
+    platform::SkippingFailures([&] {
+        const std::wstring name = platform::FreeTemporaryName(folder_.Path(), kDamagedPrefix);
+        folder_.Rename(name_, name);
+        kept = folder_.PathOf(name);
+    });
+    if (kept != path_ && RemoveRecord(folder_, written_) && !pointerFolder_.empty()) RemovePointer(pointerFolder_, path_);
+    return kept;
 }
 
 Found Journal::Read(JournalRecord& record) const { return ReadJournal(folder_, name_, record); }

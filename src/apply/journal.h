@@ -40,6 +40,8 @@ bool IsJournalName(const std::wstring& name);
 // The name of the lock a job on programFile holds beside it.
 std::wstring LockName(const std::wstring& programFile);
 bool IsLockName(const std::wstring& name);
+// Whether name is a damaged journal's, kept aside.
+bool IsDamagedName(const std::wstring& name);
 // A size as the record writes it; nothing when it is not one.
 std::optional<unsigned long long> ParseSize(const std::wstring& text);
 
@@ -56,6 +58,10 @@ public:
     // The journal (and a copy of it cut off while it was written), then its pointer; what cannot
     // be removed stays, and the pointer with it. False when the journal stays.
     bool Remove() const;
+    // A damaged journal, renamed to a name of its own (kDamagedPrefix) beside the program, with its
+    // pointer removed; the copy a cut left goes. Its path now, or where it stays when it cannot be
+    // renamed.
+    std::wstring KeepAside() const;
     // Whether neither the journal nor a copy of it being written is there.
     bool Gone() const;
     const std::wstring& Path() const { return path_; }

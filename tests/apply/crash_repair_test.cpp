@@ -7,6 +7,7 @@
 #include <thread>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "apply/crash_repair.h"
 #include "apply/journal.h"
@@ -14,8 +15,10 @@
 #include "apply/upgrade.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
+#include "platform/os/paths.h"
 #include "platform/os/program_lock.h"
 #include "platform/os/text.h"
+#include "support/faults.h"
 #include "support/journals.h"
 #include "support/temp_folder.h"
 
@@ -170,21 +173,34 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
         const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
         LayOut(program, L"upgrade", kStaged, cut, "version 2");
         const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
-        testing_support::WriteContent(journal, c.damage(ReadContent(journal)));
-        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
-                  L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was "
-                  L"done with it: " +
-                      journal)
+        const std::string damaged = c.damage(ReadContent(journal));
+        testing_support::WriteContent(journal, damaged);
+        const auto said = apply::RecoverInterruptedJobs(user.Path());
+        // Kept aside under a name of its own, as it was, for a person to look at.
+        const std::wstring kept = testing_support::KeptJournal(program.Path());
+        ASSERT_FALSE(kept.empty()) << c.what;
+        EXPECT_EQ(said, L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing "
+                        L"was done with it: " +
+                            kept)
             << c.what;
-        EXPECT_EQ(Contents(program), cut.before) << c.what;
+        EXPECT_EQ(ReadContent(kept), damaged) << c.what;
+        Files after = Contents(program);
+        after.erase(platform::NameOf(kept));
+        EXPECT_EQ(after, cut.before) << c.what;
         EXPECT_FALSE(Left(program)) << c.what;
+        // The next job's repair removes nothing beside it, the staged copy it names included.
+        EXPECT_FALSE(apply::RepairBeforeJob(platform::HeldFolder(program.Path()), L"Tool X.exe", user.Path()).said)
+            << c.what;
+        after = Contents(program);
+        after.erase(platform::NameOf(kept));
+        EXPECT_EQ(after, cut.before) << c.what;
     }
 }
 
 // Whoever may write the user's own folders may write a pointer there, and a journal in any
 // folder of theirs, each with a check line anyone can compute. The repair still acts on nothing
 // but the files of the program the journal lies beside.
-TEST_F(RecoveryTest, AForgedJournalIsReportedAndRemovedWithEveryOtherFileUntouched) {
+TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntouched) {
     wchar_t windows[MAX_PATH];
     GetWindowsDirectoryW(windows, MAX_PATH);
     const std::wstring system = std::wstring(windows) + L"\\";
@@ -238,12 +254,16 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndRemovedWithEveryOtherFileUntouch
                                       user.Path());
         const std::wstring journal = program / apply::JournalName(c.program);
         testing_support::WriteContent(journal, c.journal);
-        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
-                  L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was "
-                  L"done with it: " +
-                      journal)
+        const auto said = apply::RecoverInterruptedJobs(user.Path());
+        const std::wstring kept = testing_support::KeptJournal(program.Path());
+        ASSERT_FALSE(kept.empty()) << c.what;
+        EXPECT_EQ(said, L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing "
+                        L"was done with it: " +
+                            kept)
             << c.what;
         EXPECT_FALSE(testing_support::Exists(journal)) << c.what;
+        EXPECT_EQ(ReadContent(kept), c.journal) << c.what;
+        DeleteFileW(kept.c_str());
         EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty()) << c.what;
         EXPECT_EQ(Contents(program), programBefore) << c.what;
         EXPECT_EQ(Contents(parent), parentBefore) << c.what;
@@ -370,5 +390,72 @@ TEST_F(RecoveryTest, APointerIsKeptOnlyWhileItsFolderMayComeBack) {
                   L"An upgrade of Q:\\Tool X\\Tool X.exe was interrupted on 01.23.10 at 09:12. Its folder cannot be "
                   L"reached now; it will be repaired when it can.");
         EXPECT_EQ(testing_support::PointerFiles(user.Path()).size(), 1u);
+    }
+}
+
+// A record that cannot be read is no damaged one: nothing is done with it, it stays, and once it
+// can be read its job is repaired. Whatever one pointer does, the others are followed.
+TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) {
+    const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false,
+                  {{L"Tool X.exe", "version 2"}, {L"Tool X_old.exe", "version 1"}}, L""};
+    const std::wstring finished = L"was interrupted on 01.23.10 at 09:12. It has been finished: Tool X.exe is the new "
+                                  L"version, and Tool X_old.exe the previous one.";
+    struct Case {
+        const char* what;
+        // Makes one read fail: of the journal (through the read seam), or of a pointer beside it.
+        std::function<std::optional<platform::FileHandle>(const TempFolder& user, const std::wstring& journal,
+                                                          std::optional<testing_support::ActAt>& fail)>
+            arrange;
+        bool journalRead;  // the journal could not be read: its job waits for the next start
+    } cases[] = {
+        {"the journal's read fails for a moment",
+         [](const TempFolder&, const std::wstring& journal, std::optional<testing_support::ActAt>& fail) {
+             fail.emplace(journal, 1, [journal] { platform::ThrowError(ERROR_NETNAME_DELETED, L"Read", journal); });
+             return std::optional<platform::FileHandle>();
+         },
+         true},
+        {"a pointer beside it is held by another program",
+         [](const TempFolder& user, const std::wstring&, std::optional<testing_support::ActAt>&) {
+             testing_support::WriteContent(user / L"pending-0.txt", "held");
+             return std::optional<platform::FileHandle>(platform::OwnFile(
+                 CreateFileW((user / L"pending-0.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TempFolder program;
+        LayOut(program, L"upgrade", kStaged, cut, "version 2");
+        const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
+        const std::string text = ReadContent(journal);
+        std::optional<testing_support::ActAt> fail;
+        auto held = c.arrange(user, journal, fail);
+        bool failed = false;
+        const std::wstring said = apply::RecoverInterruptedJobs(user.Path(), &failed).value_or(L"<nothing>");
+        // The journal's job is one that could not be repaired yet; a pointer is a record not read.
+        const std::wstring words =
+            c.journalRead ? L"An upgrade of " + program.Path() +
+                                L"Tool X.exe was interrupted on 01.23.10 at 09:12. It could not be repaired: " +
+                                platform::DescribeError(ERROR_NETNAME_DELETED) +
+                                L" It will be tried again at the next start."
+                          : L"A record of an interrupted upgrade or downgrade could not be read, so nothing was done "
+                            L"with it yet: " +
+                                user / L"pending-0.txt" + L": " + platform::DescribeError(ERROR_SHARING_VIOLATION) +
+                                L" It will be tried again at the next start.";
+        EXPECT_NE(said.find(words), std::wstring::npos) << c.what << ": " << platform::ToUtf8(said);
+        EXPECT_TRUE(failed) << c.what;
+        // The other pointer's job is repaired all the same; the one not read waits.
+        EXPECT_EQ(said.find(L"An upgrade of " + program.Path() + L"Tool X.exe " + finished) != std::wstring::npos,
+                  !c.journalRead)
+            << c.what;
+        if (c.journalRead) {
+            EXPECT_EQ(ReadContent(journal), text) << c.what;
+            EXPECT_EQ(testing_support::PointerFiles(user.Path()).size(), 1u) << c.what;
+            fail.reset();
+            EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()), L"An upgrade of " + program.Path() + L"Tool X.exe " + finished)
+                << c.what;
+        }
+        EXPECT_EQ(Contents(program), cut.after) << c.what;
+        held.reset();
+        DeleteFileW((user / L"pending-0.txt").c_str());
     }
 }

@@ -246,9 +246,9 @@ TEST_F(LinksTest, AStagedCopyIsMadeNewNeverOpenedOverALink) {
 TEST_F(LinksTest, ARepairActsOnNoLinkARecordIsOrNames) {
     struct Case {
         const char* what;
-        // Lays the records out; answers the file the damaged words name, or empty where no link
-        // can be made.
+        // Lays the records out; answers the file found damaged, or empty where no link can be made.
         std::function<std::wstring(const TempFolder& user, const TempFolder& owned, const System&, Links&)> plant;
+        bool keptAside = false;  // a journal, itself no link, is kept under a name of its own
     } cases[] = {
         {"a pointer is a link to a system file",
          [](const TempFolder& user, const TempFolder&, const System& system, Links& links) {
@@ -263,7 +263,8 @@ TEST_F(LinksTest, ARepairActsOnNoLinkARecordIsOrNames) {
                                            user.Path());
              return links.To(owned / L"~bum00000001.tmp", system.Victim()) ? owned / apply::JournalName(L"B.exe")
                                                                           : L"";
-         }},
+         },
+         true},
         {"a journal names a link as the backup",
          [](const TempFolder& user, const TempFolder& owned, const System& system, Links& links) {
              // The program became the backup, and the staged copy is gone: a repair would rename
@@ -272,7 +273,8 @@ TEST_F(LinksTest, ARepairActsOnNoLinkARecordIsOrNames) {
                                             L"~bum00000001.tmp", L"", L"", L""},
                                            user.Path());
              return links.To(owned / L"B_old.exe", system.Victim()) ? owned / apply::JournalName(L"B.exe") : L"";
-         }},
+         },
+         true},
         {"a journal is a link",
          [](const TempFolder& user, const TempFolder& owned, const System& system, Links& links) {
              owned.Write(L"B.exe", "the program");
@@ -292,10 +294,12 @@ TEST_F(LinksTest, ARepairActsOnNoLinkARecordIsOrNames) {
         const std::wstring damaged = c.plant(user, owned, system, links);
         if (damaged.empty()) GTEST_SKIP() << "no links can be made here";
         const Files systemBefore = Contents(system.folder);
-        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
-                  L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done "
-                  L"with it: " +
-                      damaged)
+        const auto said = apply::RecoverInterruptedJobs(user.Path());
+        const std::wstring named = c.keptAside ? testing_support::KeptJournal(owned.Path()) : damaged;
+        EXPECT_FALSE(named.empty()) << c.what;
+        EXPECT_EQ(said, L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was "
+                        L"done with it: " +
+                            named)
             << c.what;
         EXPECT_EQ(Contents(system.folder), systemBefore) << c.what;
         EXPECT_EQ(GetFileAttributesW(system.Victim().c_str()) & FILE_ATTRIBUTE_READONLY,

@@ -147,11 +147,15 @@ TEST(Records, AJournalTooLargeOrForADeviceIsDamagedAndNeverActedOn) {
         const std::wstring journal = owned / apply::JournalName(c.program);
         testing_support::WriteContent(journal, FinishedJournal(c.program, c.padding));
         const testing_support::ActAt reads(journal, 1, [] {});
+        const std::string text = testing_support::ReadContent(journal);
         const apply::Repaired repaired = apply::RepairBeforeJob(platform::HeldFolder(owned.Path()), c.program, user.Path());
-        EXPECT_EQ(repaired.said, kDamaged + journal) << c.what;
+        const std::wstring kept = testing_support::KeptJournal(owned.Path());
+        EXPECT_EQ(repaired.said, kDamaged + kept) << c.what;
         EXPECT_TRUE(repaired.failed) << c.what;
         EXPECT_EQ(reads.Count() > 0, c.read) << c.what;
-        // Removed, and nothing else changed; no repair, so no line of one.
+        // Kept aside as it was, and nothing else changed; no repair, so no line of one.
+        EXPECT_EQ(testing_support::ReadContent(kept), text) << c.what;
+        DeleteFileW(kept.c_str());
         EXPECT_EQ(Contents(owned), before) << c.what;
         EXPECT_FALSE(testing_support::Exists(user / L"history.log")) << c.what;
     }

@@ -603,12 +603,15 @@ TEST_F(CommandLineTest, AForgedJournalBesideTheProgramStopsTheJobWithNothingChan
         journal, testing_support::ForgedUpgradeJournal("12x"));
     const Result result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe"));
     EXPECT_EQ(result.code, 21u) << result.out << result.error;
+    const std::wstring kept = testing_support::KeptJournal(program.Path());
+    ASSERT_FALSE(kept.empty());
     EXPECT_EQ(result.out, platform::ToUtf8(L"A record of an interrupted upgrade or downgrade was found, but it is "
                                            L"damaged, so nothing was done with it: " +
-                                           journal + L"\r\n"));
+                                           kept + L"\r\n"));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0"));
     EXPECT_FALSE(testing_support::Exists(journal));
+    EXPECT_EQ(ReadContent(kept), testing_support::ForgedUpgradeJournal("12x"));
 }
 
 // A job cut between its renames, on a drive that is gone at the next start: its pointer is kept

@@ -24,6 +24,13 @@ std::string ForgedUpgradeJournal(const std::string& stagedSize) {
         stagedSize + "\nstaged-sha256=" + apply::Sha256Of("version 2") + "\n");
 }
 
+std::wstring KeptJournal(const std::wstring& folder) {
+    std::vector<std::wstring> kept;
+    for (const std::wstring& name : ListNames(folder))
+        if (apply::IsDamagedName(name)) kept.push_back(folder + name);
+    return kept.size() == 1 ? kept[0] : std::wstring();
+}
+
 std::vector<std::wstring> PointerFiles(const std::wstring& userFolder) {
     std::vector<std::wstring> files;
     if (!platform::IsFolder(userFolder)) return files;

@@ -18,6 +18,9 @@ inline std::string ForgedJournal(const std::string& lines) { return Forged("brev
 // A journal of an upgrade of "Tool X.exe" cut after its program became the backup, whose staged
 // size is this text: one that does not parse makes it damaged.
 std::string ForgedUpgradeJournal(const std::string& stagedSize);
+// The damaged journal kept aside in folder (ending in "\"), full path; empty unless there is
+// exactly one.
+std::wstring KeptJournal(const std::wstring& folder);
 // Every pointer in userFolder, full paths.
 std::vector<std::wstring> PointerFiles(const std::wstring& userFolder);
 // Whether the journal of programFile is still in folder, or any pointer in userFolder.

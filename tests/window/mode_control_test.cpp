@@ -462,14 +462,18 @@ TEST_F(ApplyFromWindowTest, OkFirstRepairsAnEarlierJobOnTheProgramOrStopsAtADama
     testing_support::WriteContent(journal, testing_support::ForgedJournal("operation=downgrade\n"));
     const auto before = testing_support::ListNames(programFolder.Path());
     testing_support::Press(*form, ID_CMD_OPENOK);
+    // Kept aside under a name of its own, for a person to look at.
+    const std::wstring kept = testing_support::KeptJournal(programFolder.Path());
+    ASSERT_FALSE(kept.empty());
     EXPECT_EQ(messages.Messages(),
               std::vector<std::wstring>{L"A record of an interrupted upgrade or downgrade was found, but it is "
                                         L"damaged, so nothing was done with it: " +
-                                        journal});
+                                        kept});
     EXPECT_TRUE(form->Loaded());
     EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
     EXPECT_FALSE(testing_support::Exists(journal));
-    EXPECT_EQ(testing_support::ListNames(programFolder.Path()).size(), before.size() - 1);
+    EXPECT_EQ(testing_support::ReadContent(kept), testing_support::ForgedJournal("operation=downgrade\n"));
+    EXPECT_EQ(testing_support::ListNames(programFolder.Path()).size(), before.size());
 }
 
 // Every way a job can end, as each face states it: the command line's exit code, the history's

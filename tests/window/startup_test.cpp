@@ -180,7 +180,7 @@ TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
 }
 
 // A journal an outsider forged, whose size does not parse, once ended every start in an error
-// box: now it is reported, removed, and the window opens.
+// box: now it is reported, kept aside, and the window opens.
 TEST_F(FormTest, AForgedJournalIsReportedAndTheWindowOpens) {
     testing_support::TempFolder program;
     program.Write(L"Tool X_old.exe", "version 1");
@@ -193,14 +193,16 @@ TEST_F(FormTest, AForgedJournalIsReportedAndTheWindowOpens) {
     testing_support::WriteContent(
         journal, testing_support::ForgedUpgradeJournal("nine"));
     Start();
+    const std::wstring kept = testing_support::KeptJournal(program.Path());
+    ASSERT_FALSE(kept.empty());
     EXPECT_EQ(messages.Messages(),
               (std::vector<std::wstring>{kStartupMessage, L"A record of an interrupted upgrade or downgrade was found, "
                                                           L"but it is damaged, so nothing was done with it: " +
-                                                              journal}));
+                                                              kept}));
     EXPECT_TRUE(form->Loaded());
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(testing_support::ListNames(program.Path()),
-              (std::vector<std::wstring>{L"Tool X_old.exe", L"~bum00000001.tmp"}));
+              (std::vector<std::wstring>{L"Tool X_old.exe", platform::NameOf(kept), L"~bum00000001.tmp"}));
     EXPECT_FALSE(testing_support::JournalLeft(program.Path(), L"Tool X.exe", userFolder));
 }
 

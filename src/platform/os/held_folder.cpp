@@ -390,8 +390,10 @@ std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name, unsig
     size_t done = 0;
     for (DWORD read = 0; done < content.size(); done += read) {
         FileReadSeam()(PathOf(name));
-        if (!ReadFile(file.get(), &content[done], static_cast<DWORD>(content.size() - done), &read, nullptr) || !read)
-            break;
+        // A read that fails is a failure, never the end of the file: what was read is not all.
+        if (!ReadFile(file.get(), &content[done], static_cast<DWORD>(content.size() - done), &read, nullptr))
+            ThrowLastError(L"Read", PathOf(name));
+        if (!read) break;
     }
     if (done > limit) ThrowError(ERROR_FILE_TOO_LARGE, L"Open", PathOf(name));
     content.resize(done);
