@@ -345,6 +345,31 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
     return said;
 }
 
+std::optional<std::wstring> RepairWhereProgramsAreMissing(const std::wstring& folder, const std::wstring& userFolder) {
+    if (!IsFolder(folder)) return std::nullopt;
+    const Patience patience;
+    const HeldFolder held(folder);
+    std::vector<std::wstring> journals;
+    {
+        FolderEntries walk(folder + kJournalPrefix + L"*" + kOwnFileSuffix);
+        for (FolderEntry entry; walk.Next(entry);)
+            if (entry.name.size() == JournalName(L"").size()) journals.push_back(entry.name);
+    }
+    std::wstring said;
+    for (const std::wstring& name : journals) {
+        JournalRecord record;
+        WithRecovery([&] {
+            if (ReadJournal(held, name, record) != Found::Record || held.Has(record.program)) return;
+            ProgramLock lock(folder, LockName(record.program));
+            if (!lock.Acquire(0)) return;  // its job runs now
+            if (const auto line = RepairBeforeJob(lock.Folder(), record.program, userFolder).said) Add(said, *line);
+        },
+                     [&](const Failure& failure) { Add(said, Unreadable(held.PathOf(name), failure)); });
+    }
+    if (said.empty()) return std::nullopt;
+    return said;
+}
+
 Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFile, const std::wstring& userFolder) {
     Repaired repaired;
     const Journal journal(folder, programFile, userFolder);

@@ -18,6 +18,11 @@ namespace apply {
 // or repaired: the words say so, and failed is set.
 std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed = nullptr);
 
+// The jobs cut off in folder (ending in "\") whose program is not there now (cut between its
+// renames), found by their journals beside it when no pointer led to them: each is repaired as
+// the next job on its program would, with its program's lock. Nothing when there was none.
+std::optional<std::wstring> RepairWhereProgramsAreMissing(const std::wstring& folder, const std::wstring& userFolder);
+
 // Before a job on programFile in folder, with the program's lock held: the
 // journal beside it, if any, is repaired as above; a damaged one is reported and removed, and
 // this job does not go on, since what became of the earlier one is unknown. When there is no

@@ -169,6 +169,15 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
             if (const auto recovered = apply::RecoverInterruptedJobs(userFolder)) error(*recovered);
         },
         [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
+    // A job cut between its renames leaves no program under its name, and perhaps no pointer: its
+    // journal beside it is found, its job repaired, and the program chosen again.
+    if (!PathExists(command.programPath))
+        WithRecovery(
+            [&] {
+                if (const auto repaired = apply::RepairWhereProgramsAreMissing(FolderOf(command.programPath), userFolder))
+                    error(*repaired);
+            },
+            [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
 
     apply::HistoryLine history(command.operation, command.programPath, userFolder, command.log);
     std::wstring program = command.programPath;

@@ -1,4 +1,6 @@
+#include "apply/crash_repair.h"
 #include "platform/os/on_failure.h"
+#include "platform/os/shell.h"
 #include "platform/ui/message_box.h"
 #include "window/frmUpgrade.h"
 #include "window/texts.h"
@@ -23,6 +25,21 @@ void frmUpgrade::Dir1_Change() {
     state.strCurrentFolder = path.size() == 3 ? path : path + L"\\";
     // Setting the path reads the folder again, also when it is the one already shown.
     FileList1.SetPath(state.strCurrentFolder);
+    RepairCutJobsShown();
+}
+
+// While a program is chosen, a job cut between its renames in the folder shown has left no
+// program under its name: it is repaired, the user told, and the folder read again.
+void frmUpgrade::RepairCutJobsShown() {
+    if (state.intDowngradeMode == 0 && state.intStep != 1) return;
+    WithRecovery(
+        [&] {
+            if (const auto repaired = apply::RepairWhereProgramsAreMissing(state.strCurrentFolder, UserDataFolder())) {
+                ShowMessage(*repaired);
+                FileList1.SetPath(state.strCurrentFolder);
+            }
+        },
+        [&](const Failure& failure) { ShowMessage(RunTimeErrorText(failure)); });
 }
 
 void frmUpgrade::Dir1_Click() { Dir1_Change(); }

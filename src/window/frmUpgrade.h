@@ -66,6 +66,7 @@ public:
     void Drive1_Change();
     void Dir1_Change();
     void Dir1_Click();
+    void RepairCutJobsShown();
 
     // Selection.
     void FileList1_Click();

@@ -36,6 +36,7 @@ void frmUpgrade::mnuOptDowngrade_Click() {
         Dir1.SetPath(ProgramFilesFolder());
     }
     lblHelp.SetCaption(texts::kHelpDowngrade);
+    RepairCutJobsShown();
 }
 
 // Each mode acts only on files chosen in it: what was chosen in the mode left is forgotten, so
@@ -145,6 +146,7 @@ void frmUpgrade::AdvanceToProgramFile() {
     FileList1.Focus();
     lblHelp.SetCaption(texts::kHelpUpgradeStep2);
     state.intStep = 1;
+    RepairCutJobsShown();
 }
 
 // The program's usual folder, else the folder programs go in, else the upgrade file's own: a

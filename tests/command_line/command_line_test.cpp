@@ -873,3 +873,25 @@ TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
         DeleteFileW((logs / L"upgrade.log").c_str());
     }
 }
+
+// A job cut between its renames leaves no program under its name, and here no pointer either:
+// the journal beside it is found, the job finished, and the program chosen again.
+TEST_F(CommandLineTest, AJobCutBetweenItsRenamesIsFoundBesideTheProgramAndRepairedFirst) {
+    DeleteFileW((program / L"Tool X.exe").c_str());
+    program.Write(L"Tool X_old.exe", kVersion1);
+    program.Write(L"~bum00000001.tmp", Program("version 2"));
+    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                   L"~bum00000001.tmp", L"", std::to_wstring(Program("version 2").size()),
+                                   platform::FromUtf8(apply::Sha256Of(Program("version 2")))},
+                                  L"");
+    const Result result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe"));
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    EXPECT_NE(result.error.find(platform::ToUtf8(L"An upgrade of " + program / L"Tool X.exe" +
+                                                 L" was interrupted on 01.23.10 at 09:12. It has been finished: Tool "
+                                                 L"X.exe is the new version, and Tool X_old.exe the previous one.")),
+              std::string::npos)
+        << result.error;
+    // Finished, then downgraded: the previous version is back.
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
+    EXPECT_FALSE(testing_support::Exists(program / apply::JournalName(L"Tool X.exe")));
+}

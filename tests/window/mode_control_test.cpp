@@ -5,6 +5,7 @@
 
 #include "apply/journal.h"
 #include "apply/outcome.h"
+#include "apply/sha256.h"
 #include "command_line/command_line.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
@@ -674,4 +675,27 @@ TEST_F(ApplyFromWindowTest, ABriefLockIsWaitedOutAndTheHistorySaysHowManyTries) 
     EXPECT_FALSE(takesInput) << "no second action may start while the job waits";
     const std::string log = testing_support::ReadContent(appData / L"Brevlo Upgrade Manager\\history.log");
     EXPECT_NE(log.find("\tdone\topening Tool X_old.exe needed 5 tries\t"), std::string::npos) << log;
+}
+
+// A job cut between its renames leaves no program to click: shown while a program is chosen,
+// its folder's journal is found, the job repaired, the user told, and the program listed again.
+TEST_F(ApplyFromWindowTest, AFolderShownWithAJobCutBetweenItsRenamesIsRepairedAndListedAgain) {
+    DeleteFileW((programFolder / L"Tool X.exe").c_str());
+    programFolder.Write(L"Tool X_old.exe", testing_support::Program("older build"));
+    programFolder.Write(L"~bum00000001.tmp", testing_support::Program("new build"));
+    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", programFolder.Path(), L"Tool X.exe",
+                                   L"Tool X_old.exe", L"~bum00000001.tmp", L"",
+                                   std::to_wstring(testing_support::Program("new build").size()),
+                                   platform::FromUtf8(apply::Sha256Of(testing_support::Program("new build")))},
+                                  L"");
+    Start();
+    testing_support::ChooseMenu(form->Handle(), ID_MNU_OPT_DOWNGRADE);
+    messages.Clear();
+    form->Dir1.SetPath(platform::WithoutTrailingSlash(programFolder.Path()));
+    EXPECT_EQ(messages.Messages(),
+              std::vector<std::wstring>{L"An upgrade of " + programFolder / L"Tool X.exe" +
+                                        L" was interrupted on 01.23.10 at 09:12. It has been finished: Tool X.exe is "
+                                        L"the new version, and Tool X_old.exe the previous one."});
+    EXPECT_EQ(form->FileList1.Items(), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), testing_support::Program("new build"));
 }
