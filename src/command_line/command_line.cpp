@@ -3,13 +3,14 @@
 #include <exception>
 #include <optional>
 
-#include "apply/crash_repair.h"
-#include "apply/history.h"
-#include "apply/name_rules.h"
-#include "apply/outcome.h"
-#include "apply/refusal.h"
-#include "apply/selection.h"
-#include "apply/upgrade.h"
+#include "apply/jobs/crash_repair.h"
+#include "apply/jobs/history.h"
+#include "apply/rules/name_rules.h"
+#include "apply/jobs/outcome.h"
+#include "apply/records/journal.h"
+#include "apply/rules/refusal.h"
+#include "apply/rules/selection.h"
+#include "apply/jobs/upgrade.h"
 #include "platform/os/failure.h"
 #include "platform/os/files.h"
 #include "platform/os/folder_entries.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apply/outcome.h"
+#include "apply/jobs/outcome.h"
 
 namespace command_line {
 

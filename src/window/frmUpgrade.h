@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "apply/history.h"
-#include "apply/outcome.h"
+#include "apply/jobs/history.h"
+#include "apply/jobs/outcome.h"
 #include "platform/os/failure.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dir_list.h"

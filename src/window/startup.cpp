@@ -1,4 +1,4 @@
-#include "apply/crash_repair.h"
+#include "apply/jobs/crash_repair.h"
 #include "platform/os/application.h"
 #include "platform/os/failure.h"
 #include "platform/os/on_failure.h"

@@ -11,10 +11,10 @@
 
 #include <stdexcept>
 
-#include "apply/crash_repair.h"
-#include "apply/journal.h"
-#include "apply/sha256.h"
-#include "apply/upgrade.h"
+#include "apply/jobs/crash_repair.h"
+#include "apply/records/journal.h"
+#include "platform/os/sha256.h"
+#include "apply/jobs/upgrade.h"
 #include "command_line/command_line.h"
 #include "platform/os/clock.h"
 #include "platform/os/files.h"
@@ -142,8 +142,8 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
     // The program's hashes before and after, the latter taken from the copy as it was written.
-    EXPECT_NE(ReadContent(upgradeLog).find("\tdone\t-\t" + apply::Sha256Of(kVersion1) + "\t" +
-                                           apply::Sha256Of(Program("version 2")) + "\t-\t-\r\n"),
+    EXPECT_NE(ReadContent(upgradeLog).find("\tdone\t-\t" + platform::Sha256Of(kVersion1) + "\t" +
+                                           platform::Sha256Of(Program("version 2")) + "\t-\t-\r\n"),
               std::string::npos)
         << ReadContent(upgradeLog);
 
@@ -588,8 +588,8 @@ TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItRepla
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 3"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
     EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
-    EXPECT_NE(ReadContent(log).find("\tdone\t-\t" + apply::Sha256Of(Program("version 2")) + "\t" +
-                                    apply::Sha256Of(Program("version 3")) + "\t-\t-\r\n"),
+    EXPECT_NE(ReadContent(log).find("\tdone\t-\t" + platform::Sha256Of(Program("version 2")) + "\t" +
+                                    platform::Sha256Of(Program("version 3")) + "\t-\t-\r\n"),
               std::string::npos)
         << ReadContent(log);
 }
@@ -626,7 +626,7 @@ TEST_F(CommandLineTest, AJobOnADriveThatIsGoneWaitsForTheDriveAndHoldsNoOtherBac
     cut.Write(L"Tool X_old.exe", "version 1");
     cut.Write(L"~bum00000001.tmp", "version 2");
     testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", cut.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(apply::Sha256Of("version 2"))},
+                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(platform::Sha256Of("version 2"))},
                                   user);
     ASSERT_TRUE(drive.Unmap());
     program.Write(L"Tool X_old.exe", Program("version 0"));
@@ -882,7 +882,7 @@ TEST_F(CommandLineTest, AJobCutBetweenItsRenamesIsFoundBesideTheProgramAndRepair
     program.Write(L"~bum00000001.tmp", Program("version 2"));
     testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
                                    L"~bum00000001.tmp", L"", std::to_wstring(Program("version 2").size()),
-                                   platform::FromUtf8(apply::Sha256Of(Program("version 2")))},
+                                   platform::FromUtf8(platform::Sha256Of(Program("version 2")))},
                                   L"");
     const Result result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe"));
     EXPECT_EQ(result.code, 0u) << result.out << result.error;

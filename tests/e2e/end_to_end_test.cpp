@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "apply/journal.h"
+#include "apply/records/journal.h"
 #include "platform/os/clock.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"

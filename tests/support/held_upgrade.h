@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "apply/upgrade.h"
+#include "apply/jobs/upgrade.h"
 
 namespace testing_support {
 

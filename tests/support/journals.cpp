@@ -1,6 +1,6 @@
 #include "support/journals.h"
 
-#include "apply/sha256.h"
+#include "platform/os/sha256.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/paths.h"
 #include "support/temp_folder.h"
@@ -14,14 +14,14 @@ void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFo
 
 std::string Forged(const std::string& header, const std::string& lines) {
     const std::string text = header + "\n" + lines;
-    return text + "check=" + apply::Sha256Of(text) + "\n";
+    return text + "check=" + platform::Sha256Of(text) + "\n";
 }
 
 std::string ForgedUpgradeJournal(const std::string& stagedSize) {
     return ForgedJournal(
         "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
         "staged=~bum00000001.tmp\naside=\nstaged-size=" +
-        stagedSize + "\nstaged-sha256=" + apply::Sha256Of("version 2") + "\n");
+        stagedSize + "\nstaged-sha256=" + platform::Sha256Of("version 2") + "\n");
 }
 
 std::wstring KeptJournal(const std::wstring& folder) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "apply/journal.h"
+#include "apply/records/journal.h"
 
 namespace testing_support {
 

@@ -3,9 +3,9 @@
 #include <functional>
 #include <optional>
 
-#include "apply/journal.h"
-#include "apply/outcome.h"
-#include "apply/sha256.h"
+#include "apply/records/journal.h"
+#include "apply/jobs/outcome.h"
+#include "platform/os/sha256.h"
 #include "command_line/command_line.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
@@ -686,7 +686,7 @@ TEST_F(ApplyFromWindowTest, AFolderShownWithAJobCutBetweenItsRenamesIsRepairedAn
     testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", programFolder.Path(), L"Tool X.exe",
                                    L"Tool X_old.exe", L"~bum00000001.tmp", L"",
                                    std::to_wstring(testing_support::Program("new build").size()),
-                                   platform::FromUtf8(apply::Sha256Of(testing_support::Program("new build")))},
+                                   platform::FromUtf8(platform::Sha256Of(testing_support::Program("new build")))},
                                   L"");
     Start();
     testing_support::ChooseMenu(form->Handle(), ID_MNU_OPT_DOWNGRADE);

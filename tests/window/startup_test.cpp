@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "apply/journal.h"
-#include "apply/sha256.h"
+#include "apply/records/journal.h"
+#include "platform/os/sha256.h"
 #include "platform/os/application.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
@@ -163,7 +163,7 @@ TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
     program.Write(L"~bum00000001.tmp", "version 2");
     const std::wstring userFolder = appData / L"Brevlo Upgrade Manager\\";
     testing_support::WriteJournal({L"upgrade", L"12.16.26", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(apply::Sha256Of("version 2"))},
+                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(platform::Sha256Of("version 2"))},
                                   userFolder);
     bool windowShown = true;
     messages.onMessage = [&](const std::wstring&) { windowShown = IsWindowVisible(form->Handle()) != FALSE; };

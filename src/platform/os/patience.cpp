@@ -7,7 +7,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
-#include "platform/os/waits.h"
+#include "platform/os/waiting.h"
 
 namespace platform {
 namespace {
@@ -82,7 +82,7 @@ void Patience::Ended(const FileChange& change, int tries, bool made) {
 }
 
 Seam<void(unsigned long milliseconds)>& PauseSeam() {
-    static Seam<void(unsigned long milliseconds)> seam(PauseKeepingWindows);
+    static Seam<void(unsigned long milliseconds)> seam(Pause);
     return seam;
 }
 

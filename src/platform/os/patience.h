@@ -41,7 +41,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The pause before a change is tried again, PauseKeepingWindows (waits.h); tests replace it, so
+// The pause before a change is tried again, the thread's (waiting.h); tests replace it, so
 // that none waits for real.
 Seam<void(unsigned long milliseconds)>& PauseSeam();
 

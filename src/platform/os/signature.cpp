@@ -11,7 +11,7 @@
 
 #include "platform/os/failure.h"
 #include "platform/os/system_library.h"
-#include "platform/os/waits.h"
+#include "platform/os/waiting.h"
 
 namespace platform {
 namespace {
@@ -115,7 +115,8 @@ std::optional<Publisher> SignerOf(const std::vector<unsigned char>& signature, c
 
 SignatureCheck VerifySignature(const FileReader& file) {
     LONG result = 0;
-    RunKeepingWindows([&] { result = WinVerifyTrustOf(file); });
+    // It reads the whole file: on a window's thread, the window stays painted.
+    RunLong([&] { result = WinVerifyTrustOf(file); });
     if (result == ERROR_SUCCESS) return {SignatureCheck::Result::Valid, {}};
     // A Win32 error by its number, as every failure is stated; the trust provider's own by its
     // hexadecimal code, as Windows documents them.

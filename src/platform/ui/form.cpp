@@ -14,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dpi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/waits.h"
 #include "platform/ui/window_text.h"
 
 namespace platform {
@@ -108,6 +109,8 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 struct Form::Impl {
+    // A form's thread keeps its windows painted while it waits.
+    KeepWindowsWhileWaiting waiting;
     FormSpec spec;
     std::vector<ControlSpec> controls;
     // Known from WM_NCCREATE on, given up at WM_NCDESTROY: whatever ends the form first, the

@@ -8,7 +8,7 @@
 #include "platform/os/copy.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
-#include "platform/os/waits.h"
+#include "platform/ui/waits.h"
 #include "platform/ui/form.h"
 #include "platform/ui/progress.h"
 #include "support/temp_folder.h"

@@ -1,0 +1,398 @@
+#include "apply/jobs/crash_repair.h"
+
+#include <functional>
+#include <vector>
+
+#include "apply/jobs/history.h"
+#include "apply/records/journal.h"
+#include "apply/rules/name_rules.h"
+#include "apply/records/product.h"
+#include "platform/os/sha256.h"
+#include "platform/os/failure.h"
+#include "platform/os/files.h"
+#include "platform/os/folder_entries.h"
+#include "platform/os/links.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
+#include "platform/os/patience.h"
+#include "platform/os/program_lock.h"
+#include "platform/os/text.h"
+
+namespace apply {
+namespace {
+
+using namespace platform;
+
+// The staged copy, or the program that took its name, is the one the journal recorded.
+bool IsRecordedCopy(const HeldFolder& folder, const JournalRecord& record, const std::wstring& name) {
+    const auto size = ParseSize(record.stagedSize);
+    if (!size) return false;
+    FileReader file = folder.Read(name);
+    return file.Size() == *size && FromUtf8(Sha256OfFile(file)) == record.stagedSha256;
+}
+
+// What the repair does: its renames and removals, then the words that say how it ended.
+struct Repair {
+    std::vector<std::function<void()>> steps;
+    std::wstring outcome;  // empty: the files are in no state the job leaves
+    bool finished = false;  // else undone
+};
+
+void Remove(const HeldFolder& folder, const std::wstring& name) {
+    folder.ResetAttributes(name);
+    folder.Delete(name);
+}
+
+// The job's files, names in its folder, and which of them are there. second: the staged copy of
+// an upgrade, the dated copy of a downgrade.
+struct JobFiles {
+    JobFiles(const HeldFolder& folder, const JournalRecord& r)
+        : program(r.program), backup(r.backup), second(r.staged), aside(r.aside), hasProgram(folder.Has(program)),
+          hasBackup(folder.Has(backup)), hasSecond(folder.Has(second)), hasAside(!aside.empty() && folder.Has(aside)),
+          undone(L"It has been undone: " + r.program + L" is as it was before.") {}
+    std::wstring program, backup, second, aside;
+    bool hasProgram, hasBackup, hasSecond, hasAside;
+    std::wstring undone;
+};
+
+Repair RepairUpgrade(const HeldFolder& folder, const JournalRecord& r) {
+    const JobFiles f(folder, r);
+    const std::wstring &program = f.program, &backup = f.backup, &staged = f.second, &aside = f.aside,
+                       &undone = f.undone;
+    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasStaged = f.hasSecond, hasAside = f.hasAside;
+    const std::wstring finished =
+        L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one.";
+    Repair repair;
+    const auto removeStaged = [&] {
+        if (hasStaged) repair.steps.push_back([=, &folder] { Remove(folder, staged); });
+    };
+    const auto backupBack = [&] {
+        if (hasAside) repair.steps.push_back([=, &folder] { folder.Rename(aside, backup); });
+    };
+    const auto forgetAside = [&] {
+        if (hasAside) repair.steps.push_back([=, &folder] { Remove(folder, aside); });
+    };
+    if (hasProgram && !hasAside && (hasStaged || r.stagedSha256.empty())) {
+        // Cut while staging, or before the old backup was set aside.
+        removeStaged();
+        repair.outcome = undone;
+    } else if (hasProgram && hasAside && !hasBackup) {
+        // Cut after the old backup was set aside (or while a repair put it back): it goes back
+        // first, so that a cut now leaves no backup under a name of ours alone.
+        backupBack();
+        removeStaged();
+        repair.outcome = undone;
+    } else if (!hasProgram && hasBackup && hasStaged) {
+        // Cut after the program became the backup: the staged copy takes its name when whole.
+        if (IsRecordedCopy(folder, r, staged)) {
+            repair.steps.push_back([=, &folder] { folder.Rename(staged, program); });
+            forgetAside();
+            repair.outcome = finished;
+            repair.finished = true;
+        } else {
+            repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
+            backupBack();
+            removeStaged();
+            repair.outcome = undone;
+        }
+    } else if (!hasProgram && hasBackup && !hasStaged) {
+        // The program became the backup and the staged copy is gone: the backup takes its name.
+        repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
+        backupBack();
+        repair.outcome = undone;
+    } else if (hasProgram && hasBackup && !hasStaged && IsRecordedCopy(folder, r, program)) {
+        // Cut after the staged copy took the program's name.
+        forgetAside();
+        repair.outcome = finished;
+        repair.finished = true;
+    }
+    return repair;
+}
+
+Repair RepairDowngrade(const HeldFolder& folder, const JournalRecord& r) {
+    const JobFiles f(folder, r);
+    const std::wstring &program = f.program, &backup = f.backup, &dated = f.second, &aside = f.aside,
+                       &undone = f.undone;
+    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasDated = f.hasSecond, hasAside = f.hasAside;
+    const std::wstring finished = L"It has been finished: " + r.program + L" is the previous version, and " +
+                                  r.staged + L" the one it replaced.";
+    Repair repair;
+    const auto datedBack = [&] {
+        if (hasAside) repair.steps.push_back([=, &folder] { folder.Rename(aside, dated); });
+    };
+    const auto forgetAside = [&] {
+        if (hasAside) repair.steps.push_back([=, &folder] { Remove(folder, aside); });
+    };
+    if (hasProgram && hasBackup && (hasAside ? !hasDated : true)) {
+        // Cut before the program was set aside.
+        datedBack();
+        repair.outcome = undone;
+    } else if (!hasProgram && hasDated && hasBackup) {
+        // Cut between the renames: the backup takes the program's name.
+        repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
+        forgetAside();
+        repair.outcome = finished;
+        repair.finished = true;
+    } else if (!hasProgram && hasDated && !hasBackup) {
+        // The backup is gone: the program comes back from its dated name.
+        repair.steps.push_back([=, &folder] { folder.Rename(dated, program); });
+        datedBack();
+        repair.outcome = undone;
+    } else if (hasProgram && !hasDated && !hasBackup && hasAside) {
+        // A repair cut after the program came back: the earlier dated copy follows.
+        datedBack();
+        repair.outcome = undone;
+    } else if (hasProgram && hasDated && !hasBackup) {
+        // Cut after both renames.
+        forgetAside();
+        repair.outcome = finished;
+        repair.finished = true;
+    }
+    return repair;
+}
+
+// Which of the job's files are there, for a state no cut leaves.
+std::wstring WhatIsThere(const HeldFolder& folder, const JournalRecord& r) {
+    std::wstring found;
+    for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside}) {
+        if (name->empty()) continue;
+        if (!found.empty()) found += L", ";
+        found += *name + (folder.Has(*name) ? L" is there" : L" is missing");
+    }
+    return found;
+}
+
+std::wstring FolderOf(const Pointer& pointer) { return platform::FolderOf(pointer.journal); }
+
+std::wstring Interrupted(const std::wstring& operation, const std::wstring& program, const std::wstring& date,
+                         const std::wstring& time) {
+    return (operation == L"upgrade" ? L"An upgrade of " : L"A downgrade of ") + program + L" was interrupted on " +
+           date + L" at " + time + L".";
+}
+
+std::wstring Damaged(const std::wstring& file) {
+    return L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done with "
+           L"it: " +
+           file;
+}
+
+// A record that could not be read is kept for a read that succeeds.
+std::wstring Unreadable(const std::wstring& file, const Failure& failure) {
+    return L"A record of an interrupted upgrade or downgrade could not be read, so nothing was done with it yet: " +
+           file + L": " + failure.Description() + L" It will be tried again at the next start.";
+}
+
+// One journal, read and found whole, its program's lock held: what was found and done.
+std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, const Journal& journal,
+                        const std::wstring& userFolder, bool& failed) {
+    const std::wstring program = record.folder + record.program;
+    const std::wstring what = Interrupted(record.operation, program, record.date, record.time);
+    HistoryLine history(L"repair", program, userFolder);
+    history.TakeBefore();
+    try {
+        const Repair repair =
+            record.operation == L"upgrade" ? RepairUpgrade(folder, record) : RepairDowngrade(folder, record);
+        if (repair.outcome.empty()) {
+            journal.Remove();
+            return what + L" Its files have changed since (" + WhatIsThere(folder, record) + L"), so nothing was changed.";
+        }
+        for (const auto& step : repair.steps) step();
+        journal.Remove();
+        history.Repaired(repair.finished ? L"finished" : L"undone", repair.outcome);
+        return what + L" " + repair.outcome;
+    } catch (const Failure& failure) {
+        failed = true;
+        return what + L" It could not be repaired: " + failure.Description() +
+               L" It will be tried again at the next start.";
+    }
+}
+
+// Whether a file the record names is a link, or has another name: such a record is damaged, as
+// what it names is not the program's own file beside it.
+bool NamesALink(const HeldFolder& folder, const JournalRecord& r) {
+    try {
+        for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside})
+            if (!name->empty()) folder.Attributes(*name);
+    } catch (const LinkFound&) {
+        return true;
+    }
+    return false;
+}
+
+// A journal found whole and naming only the program's own files beside it, themselves.
+Found ReadWhole(const HeldFolder& folder, const Journal& journal, JournalRecord& record) {
+    const Found found = journal.Read(record);
+    return found == Found::Record && NamesALink(folder, record) ? Found::Damaged : found;
+}
+
+// A damaged journal is never acted on: reported, and kept aside for a person to look at.
+std::wstring KeepDamaged(const Journal& journal) { return Damaged(journal.KeepAside()); }
+
+// The journal a pointer leads to; nothing to say when it is gone (its job ended, or was
+// repaired through another path to the same folder).
+std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::wstring& name, const Pointer& pointer,
+                                         const std::wstring& userFolder, bool& failed) {
+    const std::wstring folder = FolderOf(pointer);
+    const std::wstring what = Interrupted(pointer.operation, folder + pointer.program, pointer.date, pointer.time);
+    if (!IsFolder(folder)) {
+        // A drive not mapped or a share away: kept for when it is back. A folder gone from a
+        // drive that is there has nothing left to repair.
+        if (IsFolder(RootOf(folder))) {
+            RemovePointerNamed(records, name);
+            return what + L" Its folder is gone, so nothing was changed.";
+        }
+        return what + L" Its folder cannot be reached now; it will be repaired when it can.";
+    }
+    // A job another instance is running now is no interrupted one.
+    ProgramLock lock(folder, LockName(pointer.program));
+    if (!lock.Acquire(0)) return std::nullopt;
+    const Journal journal(lock.Folder(), pointer.program, userFolder);
+    JournalRecord record;
+    const Found found = ReadWhole(lock.Folder(), journal, record);
+    if (found == Found::Damaged) return KeepDamaged(journal);
+    if (found == Found::Nothing) {
+        // Its job ended, or was repaired through another path to the folder, or was cut off while
+        // it wrote its first record: what is left of that goes.
+        journal.Remove();
+        return std::nullopt;
+    }
+    return RecoverOne(lock.Folder(), record, journal, userFolder, failed);
+}
+
+void Add(std::wstring& said, const std::wstring& line) { said += (said.empty() ? L"" : L"\r\n") + line; }
+
+// Files of ours beside the program that no journal in its folder names: left by a job whose
+// journal is gone. Listed before the journals are read, so that a job starting meanwhile has
+// named its files before they are seen.
+void RemoveLeftovers(const HeldFolder& folder) {
+    std::vector<std::wstring> candidates, journals;
+    {
+        FolderEntries walk(folder.Path() + kOwnFilePrefix + L"*" + kOwnFileSuffix);
+        for (FolderEntry entry; walk.Next(entry);) {
+            if (entry.attributes & kDirectory) continue;
+            // Beside a damaged journal, what it named is unknown: nothing is removed.
+            if (IsDamagedName(entry.name)) return;
+            if (IsJournalName(entry.name))
+                journals.push_back(entry.name);
+            else if (IsOwnName(entry.name) && !IsLockName(entry.name))
+                candidates.push_back(entry.name);
+        }
+    }
+    std::vector<std::wstring> named;
+    for (const std::wstring& name : journals) {
+        if (name.size() != JournalName(L"").size()) continue;  // one being written
+        JournalRecord record;
+        const Found found = ReadJournal(folder, name, record);
+        if (found == Found::Damaged) return;  // what it names is unknown: nothing is removed
+        if (found == Found::Record) named.insert(named.end(), {record.staged, record.aside});
+    }
+    for (const std::wstring& name : candidates) {
+        bool isNamed = false;
+        for (const std::wstring& other : named) isNamed = isNamed || EqualsNoCase(name, other);
+        if (!isNamed) SkippingFailures([&] { Remove(folder, name); });
+    }
+}
+
+}  // namespace
+
+std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed) {
+    // A brief lock is waited out here as within a job.
+    const Patience patience;
+    std::optional<HeldFolder> records;
+    try {
+        records = OpenRecords(userFolder, false);
+    } catch (const LinkFound& link) {
+        // Nothing is read or repaired through it.
+        if (failed) *failed = true;
+        return RecordsThroughLink(link);
+    }
+    if (failed) *failed = false;
+    if (!records) return std::nullopt;
+    std::wstring said;
+    bool anyFailed = false;
+    // Whatever one pointer does (it cannot be read, or its job not repaired), the others are followed.
+    for (const std::wstring& name : PointerNames(*records)) {
+        Pointer pointer;
+        Found found = Found::Nothing;
+        WithRecovery([&] { found = ReadPointer(*records, name, pointer); },
+                     [&](const Failure& failure) {
+                         anyFailed = true;
+                         Add(said, Unreadable(records->PathOf(name), failure));
+                     });
+        if (found == Found::Nothing) continue;
+        if (found == Found::Damaged) {
+            RemovePointerNamed(*records, name);
+            Add(said, Damaged(records->PathOf(name)));
+            continue;
+        }
+        WithRecovery([&] {
+            if (const auto line = FollowPointer(*records, name, pointer, userFolder, anyFailed)) Add(said, *line);
+            // The pointer goes once its journal has, whatever name it was given.
+            const std::wstring folder = FolderOf(pointer);
+            if (IsFolder(folder) && Journal(HeldFolder(folder), pointer.program, L"").Gone())
+                RemovePointerNamed(*records, name);
+        },
+                     [&](const Failure& failure) {
+                         anyFailed = true;
+                         Add(said, Interrupted(pointer.operation, FolderOf(pointer) + pointer.program, pointer.date,
+                                               pointer.time) +
+                                       L" It could not be repaired: " + failure.Description() +
+                                       L" It will be tried again at the next start.");
+                     });
+    }
+    if (failed) *failed = anyFailed;
+    if (said.empty()) return std::nullopt;
+    return said;
+}
+
+std::optional<std::wstring> RepairWhereProgramsAreMissing(const std::wstring& folder, const std::wstring& userFolder) {
+    if (!IsFolder(folder)) return std::nullopt;
+    const Patience patience;
+    const HeldFolder held(folder);
+    std::vector<std::wstring> journals;
+    {
+        FolderEntries walk(folder + kJournalPrefix + L"*" + kOwnFileSuffix);
+        for (FolderEntry entry; walk.Next(entry);)
+            if (entry.name.size() == JournalName(L"").size()) journals.push_back(entry.name);
+    }
+    std::wstring said;
+    for (const std::wstring& name : journals) {
+        JournalRecord record;
+        WithRecovery([&] {
+            if (ReadJournal(held, name, record) != Found::Record || held.Has(record.program)) return;
+            ProgramLock lock(folder, LockName(record.program));
+            if (!lock.Acquire(0)) return;  // its job runs now
+            if (const auto line = RepairBeforeJob(lock.Folder(), record.program, userFolder).said) Add(said, *line);
+        },
+                     [&](const Failure& failure) { Add(said, Unreadable(held.PathOf(name), failure)); });
+    }
+    if (said.empty()) return std::nullopt;
+    return said;
+}
+
+Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFile, const std::wstring& userFolder) {
+    Repaired repaired;
+    const Journal journal(folder, programFile, userFolder);
+    JournalRecord record;
+    Found found = Found::Nothing;
+    try {
+        found = ReadWhole(folder, journal, record);
+    } catch (const Failure& failure) {
+        // Kept, as it was, for a read that succeeds: this job waits for it.
+        return {Unreadable(journal.Path(), failure), true};
+    }
+    if (found == Found::Record && EqualsNoCase(record.program, programFile)) {
+        repaired.said = RecoverOne(folder, record, journal, userFolder, repaired.failed);
+    } else if (found != Found::Nothing) {
+        // What became of the earlier job is unknown: this one waits until someone has looked.
+        repaired.said = KeepDamaged(journal);
+        repaired.failed = true;
+    }
+    if (found == Found::Nothing) {
+        journal.Remove();
+        SkippingFailures([&] { RemoveLeftovers(folder); });
+    }
+    return repaired;
+}
+
+}  // namespace apply

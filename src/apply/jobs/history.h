@@ -1,0 +1,42 @@
+// The history log: one line for every upgrade and downgrade, done, refused or failed, from the
+// window and the command line alike, in "history.log" of the user's folder of the utility.
+#pragma once
+
+#include <string>
+
+#include "apply/jobs/outcome.h"
+
+namespace apply {
+
+// Begun before a job; TakeBefore reads the program's SHA-256 and signer once the job holds the
+// program's lock, so that the line tells what the job replaced, also when it waited for another. One of
+// Ended or Repaired writes the line. A log that cannot be written never stops
+// the job: Problem says why.
+class HistoryLine {
+public:
+    // extraLog: a second file that gets the same line (the command line's /log); may be empty.
+    HistoryLine(std::wstring operation, std::wstring program, std::wstring userFolder, std::wstring extraLog = {});
+
+    void TakeBefore();
+
+    // How the job ended; a job that did its work gives the program's SHA-256 after it, when it
+    // knows it (an upgrade's copy).
+    void Ended(const Outcome& outcome);
+    // A repair of a job cut off: result "finished" or "undone".
+    void Repaired(const std::wstring& result, const std::wstring& reason);
+
+    // Empty when every log took its line.
+    const std::wstring& Problem() const { return problem_; }
+
+private:
+    // after, signerAfter: what the job knows of the program now; empty: read from the file.
+    void Write(const std::wstring& result, const std::wstring& reason, const std::string& after = {},
+               const std::wstring& signerAfter = {});
+
+    std::wstring operation_, program_, userFolder_, extraLog_;
+    std::string before_;
+    std::wstring signerBefore_;
+    std::wstring problem_;
+};
+
+}  // namespace apply

@@ -1,0 +1,141 @@
+#include "apply/jobs/job_frame.h"
+
+#include "apply/jobs/crash_repair.h"
+#include "apply/records/product.h"
+#include "apply/records/records.h"
+#include "apply/rules/refusal.h"
+#include "platform/os/clock.h"
+#include "platform/os/file_holders.h"
+#include "platform/os/files.h"
+#include "platform/os/links.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
+
+namespace apply {
+
+using namespace platform;
+
+namespace {
+
+void Say(const Request& request, const std::wstring& words) {
+    if (request.told) request.told(words);
+}
+
+bool IsFileIn(const HeldFolder& folder, const std::wstring& name) {
+    const auto attributes = folder.Attributes(name);
+    return attributes && !(*attributes & kDirectory);
+}
+
+[[noreturn]] void RefuseInUse(const std::wstring& path) {
+    std::wstring holders;
+    for (const FileHolder& holder : HoldersOf(path))
+        holders += (holders.empty() ? L" by " : L", ") + holder.name + L" (process " + std::to_wstring(holder.process) + L")";
+    throw Refusal::InUse(path, holders);
+}
+
+// A name of the job's that leads elsewhere: nothing is done to it, or to what it leads to.
+[[noreturn]] void RefuseLink(const LinkFound& link) {
+    throw Refusal(link.Path() + L" is a link to another file. Nothing was changed.");
+}
+
+}  // namespace
+
+void RemoveQuietly(const HeldFolder& folder, const std::wstring& name) {
+    SkippingFailures([&] { folder.ResetAttributes(name); }, [&] { folder.Delete(name); });
+}
+
+std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
+    // A folder of that name is no file to keep: the rename onto it fails in its own step.
+    return IsFileIn(folder, name) ? FreeTemporaryName(folder.Path(), kOwnFilePrefix) : std::wstring();
+}
+
+ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
+                           std::initializer_list<std::wstring> names) {
+    const std::wstring program = request.programFolder + programFile;
+    if (!request.userFolder.empty()) RefuseRecordsThroughLinks(request.userFolder);
+    ProgramLock lock(request.programFolder, LockName(programFile));
+    const auto acquire = [&](unsigned long wait) {
+        try {
+            return lock.Acquire(wait);
+        } catch (const LinkFound& link) {
+            RefuseLink(link);
+        } catch (const Failure& failure) {
+            // The lock is the first file a job makes beside the program.
+            if (IsDenied(failure)) throw Refusal::NeedsRights(request.programFolder);
+            throw;
+        }
+    };
+    if (!acquire(0)) {
+        if (request.lockWait > 0)
+            Say(request, L"Another upgrade or downgrade of " + program + L" is running; waiting up to " +
+                             std::to_wstring(request.lockWait / 1000) + L" seconds for it to end.");
+        if (request.lockWait == 0 || !acquire(request.lockWait))
+            throw Refusal(L"Another upgrade or downgrade of " + program +
+                              L" is still running. Try again later. Nothing was changed.",
+                          Refusal::Kind::InUse);
+    }
+    const std::wstring journal = JournalName(programFile);
+    try {
+        for (const std::wstring& name : {programFile, journal, JournalCopyName(journal)}) lock.Folder().Attributes(name);
+        for (const std::wstring& name : names) lock.Folder().Attributes(name);
+    } catch (const LinkFound& link) {
+        RefuseLink(link);
+    }
+    const Repaired repaired = RepairBeforeJob(lock.Folder(), programFile, request.userFolder);
+    if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);
+    if (repaired.said) Say(request, *repaired.said);
+    if (request.ready) request.ready();
+    return lock;
+}
+
+void RefuseWhileInUse(const HeldFolder& folder, const std::wstring& program, std::initializer_list<std::wstring> others) {
+    // The program is replaced, so no one may hold it against writing either; the others are only
+    // renamed or removed.
+    if (folder.IsHeldByOthers(program, true)) RefuseInUse(folder.PathOf(program));
+    for (const std::wstring& name : others)
+        if (IsFileIn(folder, name) && folder.IsHeldByOthers(name, false)) RefuseInUse(folder.PathOf(name));
+}
+
+FileReader ReadForCheck(const HeldFolder& folder, const std::wstring& name) {
+    return OpenUnlessInUse(folder.PathOf(name), [&] { return folder.Read(name); });
+}
+
+JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
+                          const std::wstring& backup) {
+    const Date now = Now();
+    JournalRecord record;
+    record.operation = operation;
+    record.date = FormatMmDdYy(now);
+    record.time = FormatHhMm(now);
+    record.folder = folder;
+    record.program = program;
+    record.backup = backup;
+    return record;
+}
+
+Saying::Saying(const Tell& doing, const std::wstring& words) : doing_(doing) {
+    if (doing_) doing_(words);
+}
+
+Saying::~Saying() {
+    if (doing_) doing_({});
+}
+
+void AtStep(Step step, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Failure& failure) {
+        throw JobFailure(failure, step);
+    }
+}
+
+void Finish(const HeldFolder& folder, const JournalRecord& record, const Journal& journal) {
+    // While the file set aside cannot go, the journal that names it stays, for the next start.
+    if (!record.aside.empty()) {
+        RemoveQuietly(folder, record.aside);
+        if (folder.Has(record.aside)) return;
+    }
+    journal.Remove();
+}
+
+}  // namespace apply

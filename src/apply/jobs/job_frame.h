@@ -1,0 +1,61 @@
+// What both jobs do around their plans: take the program, write down what they start, turn a
+// failure of a check into the job's, and finish.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "apply/records/journal.h"
+#include "apply/jobs/upgrade.h"
+#include "platform/os/held_folder.h"
+#include "platform/os/program_lock.h"
+
+namespace apply {
+
+// Removes a file of folder if it can: a leftover of ours is not worth a failure.
+void RemoveQuietly(const platform::HeldFolder& folder, const std::wstring& name);
+
+// A name to set name of folder aside under, when it exists, until the job has succeeded; empty
+// when there is nothing to set aside.
+std::wstring AsideName(const platform::HeldFolder& folder, const std::wstring& name);
+
+// The user's folder of the utility must be no link. Another instance's job on the same program
+// must end first, waiting as long as the caller wants; then the program, the job's other names
+// and the journal's must be no links, and an earlier job on it that was cut off is repaired, or
+// the job goes no further. The lock holds the program's folder, through which the job makes every
+// change.
+platform::ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
+                                     std::initializer_list<std::wstring> names);
+
+// Refuses the job, before its first change, while another program holds one of its files so that
+// it could not be replaced, renamed or removed: the program (it runs, or has it open), and the
+// others given, where they are there.
+void RefuseWhileInUse(const platform::HeldFolder& folder, const std::wstring& program,
+                      std::initializer_list<std::wstring> others);
+
+// A file of the job's folder, opened for a check; another program's hold on it is in use.
+platform::FileReader ReadForCheck(const platform::HeldFolder& folder, const std::wstring& name);
+
+JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
+                          const std::wstring& backup);
+
+// Says what a long check does, through the request's doing, for as long as it lives.
+class Saying {
+public:
+    Saying(const Tell& doing, const std::wstring& words);
+    ~Saying();
+    Saying(const Saying&) = delete;
+    Saying& operator=(const Saying&) = delete;
+
+private:
+    const Tell& doing_;
+};
+
+// Runs body; a failure in it is the job's, at step.
+void AtStep(Step step, const std::function<void()>& body);
+
+// Once the program is in place: the file set aside goes, and so does the journal.
+void Finish(const platform::HeldFolder& folder, const JournalRecord& record, const Journal& journal);
+
+}  // namespace apply

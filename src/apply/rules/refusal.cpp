@@ -1,0 +1,31 @@
+#include "apply/rules/refusal.h"
+
+#include "platform/os/paths.h"
+
+namespace apply {
+
+Refusal Refusal::InUse(const std::wstring& held, const std::wstring& holders) {
+    Refusal refusal(InUseWords(held, holders, false), Kind::InUse);
+    refusal.held_ = held;
+    refusal.holders_ = holders;
+    return refusal;
+}
+
+Refusal Refusal::NeedsRights(const std::wstring& folder) {
+    return Refusal(L"Changing " + platform::WithoutTrailingSlash(folder) +
+                       L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, "
+                       L"then try again. Nothing was changed.",
+                   Kind::NeedsRights);
+}
+
+std::wstring InUseWords(const std::wstring& held, const std::wstring& holders, bool unattended) {
+    return held + L" is in use" + holders + L". Close it, then " + (unattended ? L"run the command again" : L"press OK again") +
+           L". Nothing was changed.";
+}
+
+bool IsHeldByAnother(const platform::Failure& failure) {
+    // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION, named here without the system's headers.
+    return failure.Number() == 32 || failure.Number() == 33;
+}
+
+}  // namespace apply

@@ -1,0 +1,97 @@
+#include "apply/rules/selection.h"
+
+#include "apply/rules/checks.h"
+#include "apply/rules/name_rules.h"
+#include "apply/rules/refusal.h"
+#include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/os/text.h"
+#include "probes/modNoCase.h"
+
+namespace apply {
+namespace {
+
+using namespace platform;
+
+// The name as its folder spells it; refused, naming the path, when nothing or a folder is there.
+std::wstring NameOnDisk(const wchar_t* what, const std::wstring& folder, const std::wstring& name) {
+    const std::wstring path = folder + name;
+    // Opened by its path, such a name is a device: it could hang the job, or take what it writes.
+    if (IsDeviceName(name))
+        throw Refusal(std::wstring(L"The ") + what + L" " + path + L" has the name of a device, not of a file. " +
+                      L"Nothing was changed.");
+    const auto entry = Lookup(path);
+    if (!entry) throw Refusal(std::wstring(L"The ") + what + L" " + path + L" does not exist. Nothing was changed.");
+    if (entry->attributes & kDirectory)
+        throw Refusal(std::wstring(L"The ") + what + L" " + path + L" is a folder, not a file. Nothing was changed.");
+    return entry->name;
+}
+
+// A program's file name: its name without ".exe", refused when it is none or a backup's.
+std::wstring ProgramNameOf(const std::wstring& programFile) {
+    const auto programName = ProgramName(programFile);
+    if (!programName || IsBackupName(programFile)) throw Refusal(kWrongProgramFile);
+    return *programName;
+}
+
+
+}  // namespace
+
+std::wstring NotThisProgram(const std::wstring& programName, const std::wstring& baseName) {
+    return L"You cannot upgrade with selected file. Please select\r\nanother file and try again. " + programName +
+           L".exe" + L" <> " + baseName + L".exe";
+}
+
+UpgradeFileChoice ChooseUpgradeFile(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring file = NameOnDisk(L"upgrade file", folder, name);
+    const auto baseName = UpgradeBaseName(file);
+    if (!baseName) throw Refusal(kWrongUpgradeFile);
+    CheckUpgradeFile(folder + file);
+    return {file, *baseName};
+}
+
+ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std::wstring& baseName,
+                                     const std::wstring& folder, const std::wstring& name, bool otherPublisher) {
+    const std::wstring file = NameOnDisk(L"program file", folder, name);
+    const std::wstring programName = ProgramNameOf(file);
+    if (!EqualsNoCase(programName, baseName)) throw Refusal(NotThisProgram(programName, baseName));
+    CheckProcessor(upgradeFile, folder + file);
+    CheckSigners(upgradeFile, folder + file, file, otherPublisher);
+    // The program keeps its own spelling: in a case-sensitive folder it is the only one that names it.
+    return {file, ProgramFileOf(programName), programName};
+}
+
+ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring file = NameOnDisk(L"program file", folder, name);
+    const std::wstring programName = ProgramNameOf(file);
+    const std::wstring backup = BackupName(programName);
+    if (!modNoCase::FileExistsIn(folder, backup)) throw Refusal(kNoBackup);
+    CheckBackup(folder + backup, folder + file);
+    return {file, file, programName};
+}
+
+Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& programPath, bool otherPublisher) {
+    const UpgradeFileChoice upgrade = ChooseUpgradeFile(FolderOf(upgradePath), NameOf(upgradePath));
+    const std::wstring folder = FolderOf(programPath);
+    const ProgramChoice program = ChooseProgramToUpgrade(FolderOf(upgradePath) + upgrade.file, upgrade.baseName,
+                                                         folder, NameOf(programPath), otherPublisher);
+    if (program.programFile != program.chosen) throw Refusal(kWrongProgramFile);
+    Request request;
+    request.programFolder = folder;
+    request.baseName = program.baseName;
+    request.upgradeFile = FolderOf(upgradePath) + upgrade.file;
+    request.otherPublisher = otherPublisher;
+    return request;
+}
+
+Request SelectDowngrade(const std::wstring& programPath) {
+    const std::wstring folder = FolderOf(programPath);
+    const ProgramChoice program = ChooseProgramToDowngrade(folder, NameOf(programPath));
+    Request request;
+    request.programFolder = folder;
+    request.baseName = program.baseName;
+    request.clickedName = program.programFile;
+    return request;
+}
+
+}  // namespace apply

@@ -1,0 +1,260 @@
+// Every change a job or the crash repair makes, failed in turn with each error a user meets, and
+// the power cut after each: whatever happens, the program ends under its name as the old or the
+// new version, with its backups, and nothing of ours is left once the next start has run.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+
+#include "apply/jobs/crash_repair.h"
+#include "apply/records/journal.h"
+#include "apply/jobs/outcome.h"
+#include "platform/os/text.h"
+#include "support/journals.h"
+#include "support/faults.h"
+#include "support/seams.h"
+#include "support/temp_folder.h"
+
+using testing_support::FailNthChange;
+using testing_support::PowerCut;
+using testing_support::Program;
+using testing_support::Contents;
+using testing_support::TempFolder;
+using testing_support::Files;
+
+namespace {
+
+const unsigned long kErrors[] = {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DISK_FULL, ERROR_FILE_NOT_FOUND};
+const std::wstring kDated = L"Tool X01.23.10.exe";
+
+struct Job {
+    const char* name;
+    bool upgrade;
+    bool earlier;  // a previous backup (upgrade) or a same-day dated copy (downgrade) is there
+    Files before() const {
+        Files files = upgrade ? Files{{L"Tool X.exe", Program("v1")}} : Files{{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}};
+        if (earlier) files[upgrade ? L"Tool X_old.exe" : kDated] = upgrade ? Program("v0") : "an earlier dated copy";
+        return files;
+    }
+    Files after() const {
+        return upgrade ? Files{{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}}
+                       : Files{{L"Tool X.exe", Program("v1")}, {kDated, Program("v2")}};
+    }
+};
+
+void PrintTo(const Job& job, std::ostream* os) { *os << job.name; }
+
+const Job kJobs[] = {
+    {"an upgrade with a previous backup", true, true},
+    {"an upgrade without one", true, false},
+    {"a downgrade with a same-day dated copy", false, true},
+    {"a downgrade without one", false, false},
+};
+
+// One case: the job's folders laid out, the job run, and the start after it.
+class Case {
+public:
+    explicit Case(const Job& job) : job_(job) {
+        for (const auto& file : job.before()) program_.Write(file.first, file.second);
+        upgrades_.Write(L"Tool_X(2.0).zup", Program("v2"));
+    }
+    apply::Outcome RunJob() {
+        apply::Request request;
+        request.programFolder = program_.Path();
+        request.baseName = L"Tool X";
+        request.upgradeFile = upgrades_ / L"Tool_X(2.0).zup";
+        request.clickedName = L"Tool X.exe";
+        request.userFolder = user_.Path();
+        return job_.upgrade ? apply::RunUpgrade(request) : apply::RunDowngrade(request);
+    }
+    std::wstring Start() { return apply::RecoverInterruptedJobs(user_.Path()).value_or(L""); }
+    // Whether the folder holds just the job's files as they were, or as the job makes them.
+    bool AsBefore() const { return Contents(program_) == job_.before(); }
+    bool AsAfter() const { return Contents(program_) == job_.after(); }
+    bool NothingPending() const { return testing_support::PointerFiles(user_.Path()).empty(); }
+    std::string Listing() const {
+        std::string names;
+        for (const auto& file : Contents(program_)) names += platform::ToUtf8(file.first) + " ";
+        return names;
+    }
+
+private:
+    const Job& job_;
+    TempFolder program_, upgrades_, user_;
+};
+
+// The job's end, and then the next start's, leave the old or the new version, never a mix; a
+// job that said it was done left the new one.
+void ExpectWhole(Case& c, const apply::Outcome& outcome) {
+    const std::wstring repaired = c.Start();
+    EXPECT_TRUE(c.AsBefore() || c.AsAfter()) << c.Listing() << platform::ToUtf8(repaired);
+    if (outcome.kind == apply::Outcome::Kind::Done) {
+        EXPECT_TRUE(c.AsAfter()) << c.Listing();
+    }
+    if (outcome.kind == apply::Outcome::Kind::Failed && outcome.programLeftAt.empty() &&
+        repaired.find(L"finished") == std::wstring::npos) {
+        EXPECT_TRUE(c.AsBefore()) << c.Listing();
+    }
+    EXPECT_TRUE(c.NothingPending()) << platform::ToUtf8(repaired);
+}
+
+int CountJobChanges(const Job& job) {
+    Case c(job);
+    const FailNthChange counter;
+    EXPECT_EQ(c.RunJob().kind, apply::Outcome::Kind::Done);
+    EXPECT_TRUE(c.AsAfter()) << c.Listing();
+    return counter.Count();
+}
+
+void SweepFailures(const Job& job) {
+    const int count = CountJobChanges(job);
+    ASSERT_GT(count, 0);
+    for (int n = 1; n <= count; ++n) {
+        for (const unsigned long error : kErrors) {
+            // A brief lock is tried again: once it has gone, and when it never goes.
+            for (const bool forGood : {false, true}) {
+                if (forGood && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) continue;
+                SCOPED_TRACE(std::string(job.name) + ": change " + std::to_string(n) + " of " +
+                             std::to_string(count) + " fails with " + std::to_string(error) +
+                             (forGood ? ", each try again too" : ""));
+                Case c(job);
+                apply::Outcome outcome;
+                {
+                    const FailNthChange fail(n, error, forGood);
+                    outcome = c.RunJob();
+                }
+                ExpectWhole(c, outcome);
+            }
+        }
+    }
+}
+
+// The power cut after each change of the job; then the start after it, itself disturbed by
+// disturbRepair at each of its own changes (when given), and the start after that.
+void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c)>& disturbRepair = {}) {
+    const int count = CountJobChanges(job);
+    for (int n = 1; n <= count; ++n) {
+        const auto cutJob = [&](Case& c) {
+            PowerCut cut(n);
+            const apply::Outcome outcome = c.RunJob();
+            cut.Restart();
+            return outcome;
+        };
+        SCOPED_TRACE(std::string(job.name) + ": the power goes after change " + std::to_string(n) + " of " +
+                     std::to_string(count));
+        int repairChanges = 0;
+        {
+            Case c(job);
+            const apply::Outcome outcome = cutJob(c);
+            const FailNthChange counter;
+            ExpectWhole(c, outcome);
+            repairChanges = counter.Count();
+        }
+        if (!disturbRepair) continue;
+        for (int m = 1; m <= repairChanges; ++m) {
+            SCOPED_TRACE("and its repair is disturbed at change " + std::to_string(m));
+            Case c(job);
+            const apply::Outcome outcome = cutJob(c);
+            disturbRepair(m, c);
+            ExpectWhole(c, outcome);
+        }
+    }
+}
+
+}  // namespace
+
+class Sweep : public testing::TestWithParam<Job> {
+protected:
+    testing_support::FixedDate date{{2010, 1, 23, 9, 12}};
+};
+
+TEST_P(Sweep, EveryChangeFailedWithEachError) { SweepFailures(GetParam()); }
+
+TEST_P(Sweep, ThePowerCutAfterEveryChange) { SweepPowerCuts(GetParam()); }
+
+TEST_P(Sweep, ThePowerCutAfterEveryChangeAndAgainDuringTheRepair) {
+    SweepPowerCuts(GetParam(), [](int change, Case& c) {
+        PowerCut cut(change);
+        c.Start();
+        cut.Restart();
+    });
+}
+
+// Each error in a test of its own: the cases multiply.
+class RepairSweep : public testing::TestWithParam<std::tuple<Job, unsigned long>> {
+protected:
+    testing_support::FixedDate date{{2010, 1, 23, 9, 12}};
+};
+
+TEST_P(RepairSweep, ThePowerCutAfterEveryChangeThenARepairChangeFails) {
+    const unsigned long error = std::get<1>(GetParam());
+    SweepPowerCuts(std::get<0>(GetParam()), [error](int change, Case& c) {
+        const FailNthChange fail(change, error);
+        c.Start();
+    });
+}
+
+std::string Named(const Job& job) {
+    std::string name;
+    for (const char* c = job.name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Sweep, testing::ValuesIn(kJobs),
+                         [](const testing::TestParamInfo<Job>& info) { return Named(info.param); });
+INSTANTIATE_TEST_SUITE_P(Jobs, RepairSweep, testing::Combine(testing::ValuesIn(kJobs), testing::ValuesIn(kErrors)),
+                         [](const testing::TestParamInfo<std::tuple<Job, unsigned long>>& info) {
+                             return Named(std::get<0>(info.param)) + "Error" + std::to_string(std::get<1>(info.param));
+                         });
+
+// What the sweep found, each in a row of its own: a change that failed left a file of ours behind
+// for good, or the program without its name.
+TEST(SweepFound, EachBreachInARowOfItsOwn) {
+    using Kind = platform::FileChange::Kind;
+    testing_support::FixedDate date{{2010, 1, 23, 9, 12}};
+    const auto named = [](const wchar_t* part) { return [part](const std::wstring& path) { return path.find(part) != std::wstring::npos; }; };
+    const auto isOurs = named(L"~bum");
+    const auto isJournalCopy = named(L".new.tmp");
+    const auto isJournal = [](const std::wstring& path) { return path.find(L"~bum-journal-") != std::wstring::npos && path.find(L".new.tmp") == std::wstring::npos; };
+    struct Row {
+        const char* what;
+        const Job& job;
+        std::function<bool(const platform::FileChange&)> which;
+        apply::Outcome::Kind outcome;
+        bool after;  // the next start leaves the new version, else the old
+    } rows[] = {
+        {"the journal's first copy cannot be flushed: the copy stayed", kJobs[1],
+         [&](const platform::FileChange& c) { return c.kind == Kind::Flush && isJournalCopy(c.path); },
+         apply::Outcome::Kind::Failed, false},
+        {"the staged copy cannot be written, nor removed: it stayed, its journal gone", kJobs[1],
+         [&](const platform::FileChange& c) {
+             return (c.kind == Kind::Write || c.kind == Kind::Delete) && isOurs(c.path) && !named(L"journal")(c.path);
+         },
+         apply::Outcome::Kind::Failed, false},
+        {"the previous backup set aside cannot go once the upgrade is in: it stayed", kJobs[0],
+         [&](const platform::FileChange& c) { return c.kind == Kind::Delete && isOurs(c.path) && !named(L"journal")(c.path); },
+         apply::Outcome::Kind::Done, true},
+        {"the journal cannot go: its pointer went first, and no start found it", kJobs[2],
+         [&](const platform::FileChange& c) { return c.kind == Kind::Delete && isJournal(c.path); },
+         apply::Outcome::Kind::Done, true},
+    };
+    for (const Row& row : rows) {
+        Case c(row.job);
+        apply::Outcome outcome;
+        {
+            const testing_support::FailChangesWhere fail(row.which, ERROR_ACCESS_DENIED);
+            outcome = c.RunJob();
+        }
+        EXPECT_EQ(outcome.kind, row.outcome) << row.what;
+        c.Start();
+        EXPECT_TRUE(row.after ? c.AsAfter() : c.AsBefore()) << row.what << ": " << c.Listing();
+        EXPECT_TRUE(c.NothingPending()) << row.what;
+    }
+}

@@ -1,0 +1,171 @@
+// Records that are no records: larger than one can be, no plain file, leading to a device, or
+// naming one. Each is damaged at once, read no further than it takes to say so, and never acted on.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "apply/jobs/crash_repair.h"
+#include "apply/records/journal.h"
+#include "apply/rules/name_rules.h"
+#include "platform/os/sha256.h"
+#include "platform/os/held_folder.h"
+#include "platform/os/text.h"
+#include "support/faults.h"
+#include "support/journals.h"
+#include "support/links.h"
+#include "support/temp_folder.h"
+
+using testing_support::Contents;
+using testing_support::Files;
+using testing_support::Forged;
+using testing_support::Links;
+using testing_support::TempFolder;
+
+namespace {
+
+const std::wstring kDamaged =
+    L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done with it: ";
+
+// A pointer as a job writes it, for a journal at journal of program.
+std::string PointerTo(const std::wstring& journal, const std::wstring& program) {
+    return Forged("brevlo-pointer 1", "journal=" + platform::ToUtf8(journal) + "\noperation=upgrade\nprogram=" +
+                                          platform::ToUtf8(program) + "\ndate=01.23.10\ntime=09:12\n");
+}
+
+// A journal of an upgrade of program cut after the staged copy took its name: a repair would
+// call it finished, and write its line.
+std::string FinishedJournal(const std::wstring& program, const std::string& padding = {}) {
+    const std::string name = platform::ToUtf8(program);
+    return testing_support::ForgedJournal("operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=" + name +
+                                          "\nbackup=" + name.substr(0, name.size() - 4) +
+                                          "_old.exe\nstaged=~bum00000001.tmp\naside=" + padding +
+                                          "\nstaged-size=2\nstaged-sha256=" + platform::Sha256Of("v2") + "\n");
+}
+
+}  // namespace
+
+TEST(Records, ARecordThatIsNoneIsDamagedAtOnceAndReadNoFurther) {
+    struct Case {
+        const char* what;
+        // Lays the pointer (named pointer) out, with what it leads to in owned; false where this
+        // system cannot.
+        std::function<bool(const std::wstring& pointer, const TempFolder& owned, Links&)> lay;
+        bool read;  // the pointer is read at all: its text is what is damaged
+    } cases[] = {
+        {"a sparse pointer of gigabytes",
+         [](const std::wstring& pointer, const TempFolder&, Links&) {
+             testing_support::WriteContent(pointer, "brevlo-pointer 1\n");
+             const auto host = testing_support::UnixName(pointer);
+             return host && testing_support::RunOnHost("truncate -s 3G \"$1\"", {*host});
+         },
+         false},
+        {"a pointer of one byte more than a record can be",
+         [](const std::wstring& pointer, const TempFolder&, Links&) {
+             testing_support::WriteContent(pointer, std::string(apply::kLargestRecord + 1, 'x'));
+             return true;
+         },
+         false},
+        {"a pointer that is a link to a device",
+         [](const std::wstring& pointer, const TempFolder&, Links& links) { return links.ToHost(pointer, "/dev/zero"); },
+         false},
+        {"a pointer that is a folder",
+         [](const std::wstring& pointer, const TempFolder&, Links&) {
+             return CreateDirectoryW(pointer.c_str(), nullptr) != FALSE;
+         },
+         false},
+        {"a pointer to a pipe",
+         [](const std::wstring& pointer, const TempFolder&, Links&) {
+             testing_support::WriteContent(
+                 pointer, PointerTo(L"\\\\.\\pipe\\brevlo\\" + apply::JournalName(L"B.exe"), L"B.exe"));
+             return true;
+         },
+         true},
+        {"a pointer to a device path",
+         [](const std::wstring& pointer, const TempFolder&, Links&) {
+             testing_support::WriteContent(
+                 pointer, PointerTo(L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\B\\" + apply::JournalName(L"B.exe"),
+                                    L"B.exe"));
+             return true;
+         },
+         true},
+        {"a pointer to a journal in a folder with a device's name",
+         [](const std::wstring& pointer, const TempFolder& owned, Links&) {
+             testing_support::WriteContent(pointer,
+                                           PointerTo(owned / (L"NUL\\" + apply::JournalName(L"B.exe")), L"B.exe"));
+             return true;
+         },
+         true},
+        {"a pointer for a program with a device's name",
+         [](const std::wstring& pointer, const TempFolder& owned, Links&) {
+             owned.Write(apply::JournalName(L"COM1.exe"), FinishedJournal(L"COM1.exe"));
+             testing_support::WriteContent(pointer,
+                                           PointerTo(owned / apply::JournalName(L"COM1.exe"), L"COM1.exe"));
+             return true;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        const TempFolder user, owned;
+        Links links;
+        const std::wstring pointer = user / L"pending-x.txt";
+        if (!c.lay(pointer, owned, links)) GTEST_SKIP() << "cannot lay out " << c.what << " here";
+        const Files ownedBefore = Contents(owned);
+        const testing_support::ActAt reads(pointer, 1, [] {});
+        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()), kDamaged + pointer) << c.what;
+        // Read only when it is a file of a record's size; the folder stays as it was.
+        EXPECT_EQ(reads.Count() > 0, c.read) << c.what << ": " << reads.Count() << " reads";
+        EXPECT_EQ(Contents(owned), ownedBefore) << c.what;
+        links.RemoveAll();
+        // Gone, not kept to be reported at every start.
+        EXPECT_EQ(testing_support::PointerFiles(user.Path()), std::vector<std::wstring>{}) << c.what;
+    }
+}
+
+// The journal beside a program, as the job on it finds it first.
+TEST(Records, AJournalTooLargeOrForADeviceIsDamagedAndNeverActedOn) {
+    struct Case {
+        const char* what;
+        std::wstring program;
+        std::string padding;  // in the journal's aside, whose check line stays right
+        bool read;
+    } cases[] = {
+        {"a journal of 65 KiB", L"B.exe", std::string(65 * 1024, 'a'), false},
+        {"a journal for NUL.exe", L"NUL.exe", "", true},
+        {"a journal for com9.txt.exe", L"com9.txt.exe", "", true},
+    };
+    for (const Case& c : cases) {
+        const TempFolder user, owned;
+        // Opened by path, a device's name is the device: only a plain name is laid out.
+        if (!apply::IsDeviceName(c.program)) {
+            owned.Write(c.program, "v2");
+            owned.Write(L"B_old.exe", "v1");
+        }
+        const Files before = Contents(owned);
+        const std::wstring journal = owned / apply::JournalName(c.program);
+        testing_support::WriteContent(journal, FinishedJournal(c.program, c.padding));
+        const testing_support::ActAt reads(journal, 1, [] {});
+        const std::string text = testing_support::ReadContent(journal);
+        const apply::Repaired repaired = apply::RepairBeforeJob(platform::HeldFolder(owned.Path()), c.program, user.Path());
+        const std::wstring kept = testing_support::KeptJournal(owned.Path());
+        EXPECT_EQ(repaired.said, kDamaged + kept) << c.what;
+        EXPECT_TRUE(repaired.failed) << c.what;
+        EXPECT_EQ(reads.Count() > 0, c.read) << c.what;
+        // Kept aside as it was, and nothing else changed; no repair, so no line of one.
+        EXPECT_EQ(testing_support::ReadContent(kept), text) << c.what;
+        DeleteFileW(kept.c_str());
+        EXPECT_EQ(Contents(owned), before) << c.what;
+        EXPECT_FALSE(testing_support::Exists(user / L"history.log")) << c.what;
+    }
+}
+
+TEST(Records, ANameWindowsReadsAsADeviceIsOne) {
+    for (const wchar_t* name : {L"CON", L"prn", L"Aux", L"NUL", L"nul.txt", L"COM1", L"com9.exe", L"LPT1.Tool.exe",
+                                L"lpt9", L"CON .exe", L"CONIN$", L"COM\u00b9"})
+        EXPECT_TRUE(apply::IsDeviceName(name)) << platform::ToUtf8(name);
+    for (const wchar_t* name : {L"CONSOLE.exe", L"COM10.exe", L"COM0x", L"LPT.exe", L"NULL", L"xCON.exe", L"Tool.exe",
+                                L"~bum-journal-1.tmp", L"B_old.exe"})
+        EXPECT_FALSE(apply::IsDeviceName(name)) << platform::ToUtf8(name);
+}
