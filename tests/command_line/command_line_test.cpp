@@ -75,12 +75,17 @@ public:
         startup.hStdError = errorWrite;
         std::wstring commandLine = L"\"" + testing_support::BuildPath(BREVLO_EXE_PATH) + L"\" " + arguments;
         PROCESS_INFORMATION process{};
-        started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+        // Wine under load sometimes fails a start for a moment: the start is tried again.
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
+            started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+            if (!started_) error = GetLastError();
+        }
         CloseHandle(outWrite);
         CloseHandle(errorWrite);
         if (!started_) {
-            ADD_FAILURE() << "the utility did not start: " << platform::ToUtf8(commandLine);
+            ADD_FAILURE() << "the utility did not start (" << error << "): " << platform::ToUtf8(commandLine);
             return;
         }
         process_.reset(process.hProcess);

@@ -46,6 +46,19 @@ int FailNthChange::Count() const {
     return count_;
 }
 
+FailNthRead::FailNthRead(int n, unsigned long error, bool firstOfEach)
+    : n_(n), error_(error), firstOfEach_(firstOfEach),
+      replacement_(platform::FileReadSeam().Replace([this](const std::wstring& path) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (firstOfEach_ && !seen_.insert(Key(path)).second) return;
+          if (++count_ == n_) platform::ThrowError(error_, L"Read", path);
+      })) {}
+
+int FailNthRead::Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+}
+
 FailChangesWhere::FailChangesWhere(std::function<bool(const platform::FileChange&)> which, unsigned long error)
     : replacement_(platform::FileChangeSeam().Replace([which = std::move(which), error](const platform::FileChange& change) {
           if (which(change)) Fail(error, change);

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,23 @@ private:
     bool forGood_;
     std::optional<platform::FileChange> failed_;  // while its tries again come
     platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
+};
+
+// Counts the reads of content and the listings of folders; the Nth (counted from 1; 0: none)
+// fails with error, as the system would fail it. firstOfEach: only the first read of each file
+// or listing counts, the one a failure that lasts would meet.
+class FailNthRead {
+public:
+    explicit FailNthRead(int n = 0, unsigned long error = 0, bool firstOfEach = false);
+    int Count() const;
+
+private:
+    mutable std::mutex mutex_;
+    int n_, count_ = 0;
+    unsigned long error_;
+    bool firstOfEach_;
+    std::set<std::wstring> seen_;  // by path in upper case
+    platform::Seam<void(const std::wstring&)>::Replacement replacement_;
 };
 
 // Fails every change that which picks, with error, and makes none of them.

@@ -32,8 +32,9 @@ Seam<void(const FileChange&)>& FileChangeSeam();
 // Announces a change about to be made.
 void BeforeChange(const FileChange& change);
 
-// Called before each read of a file's content (files.h's FileReader) with the file's path, so that
-// a test can act at a chosen read; without a replacement nothing happens.
+// Called before each read of a file's content (files.h's FileReader, a small record) and each
+// listing of a folder, with the path or the pattern, so that a test can act at, or fail, a chosen
+// read; without a replacement nothing happens.
 Seam<void(const std::wstring& path)>& FileReadSeam();
 
 // Announces change and makes it with make, which throws Failure when the system fails it; a

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/os/failure.h"
+#include "platform/os/file_changes.h"
 #include "platform/os/handles.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ struct FolderEntries::State {
 FolderEntries::FolderEntries(const std::wstring& pattern) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.pattern = pattern;
+    FileReadSeam()(pattern);
     HANDLE handle = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &s.found, FindExSearchNameMatch, nullptr,
                                      FIND_FIRST_EX_LARGE_FETCH);
     if (handle == INVALID_HANDLE_VALUE) {

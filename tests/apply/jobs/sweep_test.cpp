@@ -1,5 +1,5 @@
-// Every change a job or the crash repair makes, failed in turn with each error a user meets, and
-// the power cut after each: whatever happens, the program ends under its name as the old or the
+// Every change a job or the crash repair makes, failed in turn with each error a user meets, every
+// read failed, and the power cut after each change: whatever happens, the program ends under its name as the old or the
 // new version, with its backups, and nothing of ours is left once the next start has run.
 #include <windows.h>
 
@@ -15,6 +15,7 @@
 #include "apply/jobs/crash_repair.h"
 #include "apply/records/journal.h"
 #include "apply/jobs/outcome.h"
+#include "platform/os/on_failure.h"
 #include "platform/os/text.h"
 #include "support/journals.h"
 #include "support/faults.h"
@@ -135,9 +136,34 @@ void SweepFailures(const Job& job) {
     }
 }
 
+// Each read of a file's content and each listing the job makes, failed in turn, as a share that
+// drops out fails them: the job fails whole, and what the next start finds is repaired.
+void SweepReadFailures(const Job& job) {
+    int count = 0;
+    {
+        Case c(job);
+        const testing_support::FailNthRead counter;
+        EXPECT_EQ(c.RunJob().kind, apply::Outcome::Kind::Done);
+        count = counter.Count();
+    }
+    ASSERT_GT(count, 0);
+    for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(std::string(job.name) + ": read " + std::to_string(n) + " of " + std::to_string(count) + " fails");
+        Case c(job);
+        apply::Outcome outcome;
+        {
+            const testing_support::FailNthRead fail(n, ERROR_NETNAME_DELETED);
+            outcome = c.RunJob();
+        }
+        ExpectWhole(c, outcome);
+    }
+}
+
 // The power cut after each change of the job; then the start after it, itself disturbed by
-// disturbRepair at each of its own changes (when given), and the start after that.
-void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c)>& disturbRepair = {}) {
+// disturbRepair at each of its own changes, or with byReads at the first read of each file and
+// listing it makes (when given), and the start after that.
+void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c)>& disturbRepair = {},
+                    bool byReads = false) {
     const int count = CountJobChanges(job);
     for (int n = 1; n <= count; ++n) {
         const auto cutJob = [&](Case& c) {
@@ -152,9 +178,10 @@ void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c
         {
             Case c(job);
             const apply::Outcome outcome = cutJob(c);
-            const FailNthChange counter;
+            const FailNthChange changes;
+            const testing_support::FailNthRead reads(0, 0, true);
             ExpectWhole(c, outcome);
-            repairChanges = counter.Count();
+            repairChanges = byReads ? reads.Count() : changes.Count();
         }
         if (!disturbRepair) continue;
         for (int m = 1; m <= repairChanges; ++m) {
@@ -176,6 +203,8 @@ protected:
 
 TEST_P(Sweep, EveryChangeFailedWithEachError) { SweepFailures(GetParam()); }
 
+TEST_P(Sweep, EveryReadFailed) { SweepReadFailures(GetParam()); }
+
 TEST_P(Sweep, ThePowerCutAfterEveryChange) { SweepPowerCuts(GetParam()); }
 
 TEST_P(Sweep, ThePowerCutAfterEveryChangeAndAgainDuringTheRepair) {
@@ -184,6 +213,17 @@ TEST_P(Sweep, ThePowerCutAfterEveryChangeAndAgainDuringTheRepair) {
         c.Start();
         cut.Restart();
     });
+}
+
+TEST_P(Sweep, ThePowerCutAfterEveryChangeThenARepairReadFails) {
+    SweepPowerCuts(
+        GetParam(),
+        [](int read, Case& c) {
+            const testing_support::FailNthRead fail(read, ERROR_NETNAME_DELETED, true);
+            // A listing that fails ends the start with a run-time error, as the window shows it.
+            platform::SkippingFailures([&] { c.Start(); });
+        },
+        true);
 }
 
 // Each error in a test of its own: the cases multiply.
