@@ -1,5 +1,7 @@
 #include "support/faults.h"
 
+#include "platform/os/paths.h"
+
 #include <windows.h>
 
 #include "platform/os/failure.h"
@@ -103,7 +105,7 @@ void WindowsAsItIs::NoRights(const std::wstring& folder) {
     noRights_.push_back(Key(folder));
 }
 
-PowerCut::PowerCut(int n) : n_(n) {
+PowerCut::PowerCut(int n, Crash crash) : n_(n), crash_(crash) {
     replacement_.emplace(platform::FileChangeSeam(), [this](const platform::FileChange& change) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (++count_ > n_) Fail(ERROR_NOT_READY, change);
@@ -121,7 +123,7 @@ void PowerCut::Note(const platform::FileChange& change) {
     using Kind = platform::FileChange::Kind;
     switch (change.kind) {
     case Kind::Create:
-        files_[Key(change.path)] = {change.path, 0, true};
+        files_[Key(change.path)] = {change.path, 0, true, true};
         break;
     case Kind::Write:
         Track(change.path, SizeOf(change.path)).dirty = true;
@@ -137,7 +139,15 @@ void PowerCut::Note(const platform::FileChange& change) {
             files_.erase(found);
             files_[Key(change.target)] = moved;
         }
-        if (!change.writeThrough) renames_.emplace_back(change.path, change.target);
+        if (!change.writeThrough) {
+            renames_.emplace_back(change.path, change.target);
+            break;
+        }
+        // Written through, the folder's entries are on the disk: what was made in it stays.
+        const std::wstring folder = Key(platform::FolderOf(change.target));
+        for (auto& entry : files_)
+            if (entry.first.compare(0, folder.size(), folder) == 0 && entry.first.find(L'\\', folder.size()) == std::wstring::npos)
+                entry.second.made = false;
         break;
     }
     case Kind::Delete:
@@ -154,6 +164,11 @@ void PowerCut::Restart() {
         MoveFileExW(rename->second.c_str(), rename->first.c_str(), 0);
     for (const auto& entry : files_) {
         const Written& file = entry.second;
+        if (crash_ == Crash::Garbage && file.made) {
+            SetFileAttributesW(file.path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(file.path.c_str());
+            continue;
+        }
         if (!file.dirty) continue;
         platform::FileHandle handle = platform::OwnFile(
             CreateFileW(file.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -161,7 +176,14 @@ void PowerCut::Restart() {
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(file.flushed);
         SetFilePointerEx(handle.get(), at, nullptr, FILE_BEGIN);
-        SetEndOfFile(handle.get());
+        if (crash_ == Crash::CutShort) {
+            SetEndOfFile(handle.get());
+            continue;
+        }
+        const unsigned long long size = SizeOf(file.path);
+        const std::string garbage(static_cast<size_t>(size > file.flushed ? size - file.flushed : 0), '\xA5');
+        DWORD written = 0;
+        WriteFile(handle.get(), garbage.data(), static_cast<DWORD>(garbage.size()), &written, nullptr);
     }
     files_.clear();
     renames_.clear();

@@ -81,12 +81,15 @@ private:
 };
 
 // The power goes after the Nth change: every later one is dropped and fails, as when the process
-// is gone. Restart then leaves what a disk keeps through a power cut: a file written since its
-// last flush loses what was not flushed (all of it when it never was), a rename not written
-// through is undone; and the disk works again.
+// is gone. Restart then leaves what a disk keeps through a power cut, in one of two ways, as disks
+// differ: CutShort, a file written since its last flush loses what was not flushed (all of it
+// when it never was); Garbage, what was written since comes back as garbage, and a file made
+// since its folder was last flushed (by a rename written through) is gone. Either way a rename not
+// written through is undone; and the disk works again.
 class PowerCut {
 public:
-    explicit PowerCut(int n);
+    enum class Crash { CutShort, Garbage };
+    explicit PowerCut(int n, Crash crash = Crash::CutShort);
     void Restart();
 
 private:
@@ -94,12 +97,14 @@ private:
         std::wstring path;
         unsigned long long flushed;
         bool dirty;
+        bool made = false;  // since its folder was last flushed
     };
     void Note(const platform::FileChange& change);
     Written& Track(const std::wstring& path, unsigned long long flushed);
 
     std::mutex mutex_;
     int n_, count_ = 0;
+    Crash crash_;
     std::map<std::wstring, Written> files_;                          // by path in upper case
     std::vector<std::pair<std::wstring, std::wstring>> renames_;     // not written through
     std::optional<platform::Seam<void(const platform::FileChange&)>::Replacement> replacement_;

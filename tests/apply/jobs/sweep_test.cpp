@@ -1,5 +1,5 @@
 // Every change a job or the crash repair makes, failed in turn with each error a user meets, every
-// read failed, and the power cut after each change: whatever happens, the program ends under its name as the old or the
+// read failed, and the power cut after each change, as either kind of disk keeps what it had: whatever happens, the program ends under its name as the old or the
 // new version, with its backups, and nothing of ours is left once the next start has run.
 #include <windows.h>
 
@@ -163,11 +163,11 @@ void SweepReadFailures(const Job& job) {
 // disturbRepair at each of its own changes, or with byReads at the first read of each file and
 // listing it makes (when given), and the start after that.
 void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c)>& disturbRepair = {},
-                    bool byReads = false) {
+                    bool byReads = false, PowerCut::Crash crash = PowerCut::Crash::CutShort) {
     const int count = CountJobChanges(job);
     for (int n = 1; n <= count; ++n) {
         const auto cutJob = [&](Case& c) {
-            PowerCut cut(n);
+            PowerCut cut(n, crash);
             const apply::Outcome outcome = c.RunJob();
             cut.Restart();
             return outcome;
@@ -213,6 +213,23 @@ TEST_P(Sweep, ThePowerCutAfterEveryChangeAndAgainDuringTheRepair) {
         c.Start();
         cut.Restart();
     });
+}
+
+// The other way a disk keeps what it had: garbage for what was not flushed, and what was made
+// since its folder was flushed gone.
+TEST_P(Sweep, ThePowerCutAfterEveryChangeLeavingGarbage) {
+    SweepPowerCuts(GetParam(), {}, false, PowerCut::Crash::Garbage);
+}
+
+TEST_P(Sweep, ThePowerCutAfterEveryChangeLeavingGarbageAndAgainDuringTheRepair) {
+    SweepPowerCuts(
+        GetParam(),
+        [](int change, Case& c) {
+            PowerCut cut(change, PowerCut::Crash::Garbage);
+            c.Start();
+            cut.Restart();
+        },
+        false, PowerCut::Crash::Garbage);
 }
 
 TEST_P(Sweep, ThePowerCutAfterEveryChangeThenARepairReadFails) {
