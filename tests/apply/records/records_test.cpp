@@ -169,3 +169,124 @@ TEST(Records, ANameWindowsReadsAsADeviceIsOne) {
                                 L"~bum-journal-1.tmp", L"B_old.exe"})
         EXPECT_FALSE(apply::IsDeviceName(name)) << platform::ToUtf8(name);
 }
+
+namespace {
+
+// The lines of a whole journal of an upgrade of "Tool X.exe" cut after its copy, and of a
+// downgrade, that the reader takes; each case changes one thing.
+const std::string kHash = std::string(64, 'a');
+const std::string kUpgradeLines = "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
+                                  "staged=~bum00000001.tmp\naside=\nstaged-size=9\nstaged-sha256=" + kHash + "\n";
+const std::string kDowngradeLines = "operation=downgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\n"
+                                    "backup=Tool X_old.exe\nstaged=Tool X01.23.10.exe\naside=~bum00000002.tmp\n"
+                                    "staged-size=\nstaged-sha256=\n";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+// Each rule of the journal's reader, broken alone, makes the record damaged; the whole ones are
+// read. A rule dropped from the reader fails its row.
+TEST(Records, EachRuleOfTheJournalsReaderDamagesARecordThatBreaksIt) {
+    struct Case {
+        const char* what;
+        std::string text;                 // the whole file
+        std::wstring program = L"Tool X.exe";  // the program the journal's name is for
+        apply::Found found = apply::Found::Damaged;
+    } cases[] = {
+        {"a whole upgrade's", testing_support::ForgedJournal(kUpgradeLines), L"Tool X.exe", apply::Found::Record},
+        {"a whole downgrade's", testing_support::ForgedJournal(kDowngradeLines), L"Tool X.exe", apply::Found::Record},
+        {"another header", Forged("brevlo-journal 1", kUpgradeLines)},
+        {"a check line that does not prove it", testing_support::ForgedJournal(kUpgradeLines) + "x"},
+        {"a key twice", testing_support::ForgedJournal(kUpgradeLines + "aside=\n")},
+        {"a key of another kind", testing_support::ForgedJournal(kUpgradeLines + "folder=C:\\\n")},
+        {"a key missing", testing_support::ForgedJournal(Replaced(kUpgradeLines, "aside=\n", ""))},
+        {"a line without a key", testing_support::ForgedJournal(kUpgradeLines + "aside\n")},
+        {"another operation", testing_support::ForgedJournal(Replaced(kUpgradeLines, "=upgrade", "=move"))},
+        {"a date of another form", testing_support::ForgedJournal(Replaced(kUpgradeLines, "01.23.10", "1.23.10"))},
+        {"a time of another form", testing_support::ForgedJournal(Replaced(kUpgradeLines, "09:12", "9:12"))},
+        {"a size without its hash", testing_support::ForgedJournal(Replaced(kUpgradeLines, kHash, ""))},
+        {"a hash not in small hexadecimal digits",
+         testing_support::ForgedJournal(Replaced(kUpgradeLines, kHash, std::string(64, 'A')))},
+        {"a size that is no number", testing_support::ForgedJournal(Replaced(kUpgradeLines, "size=9", "size=9x"))},
+        {"a downgrade with a hash",
+         testing_support::ForgedJournal(Replaced(Replaced(kDowngradeLines, "size=\n", "size=9\n"), "sha256=\n",
+                                                 "sha256=" + kHash + "\n"))},
+        {"a program that is no .exe",
+         testing_support::ForgedJournal(Replaced(Replaced(kUpgradeLines, "program=Tool X.exe", "program=Tool X.com"),
+                                                 "backup=Tool X_old.exe", "backup=Tool X.com_old.exe")),
+         L"Tool X.com"},
+        {"a program that is a backup",
+         testing_support::ForgedJournal(Replaced(Replaced(kUpgradeLines, "program=Tool X.exe", "program=Tool X_old.exe"),
+                                                 "backup=Tool X_old.exe", "backup=Tool X_old_old.exe")),
+         L"Tool X_old.exe"},
+        {"a program that is a device",
+         testing_support::ForgedJournal(Replaced(Replaced(kUpgradeLines, "program=Tool X.exe", "program=NUL.exe"),
+                                                 "backup=Tool X_old.exe", "backup=NUL_old.exe")),
+         L"NUL.exe"},
+        {"a journal named for another program", testing_support::ForgedJournal(kUpgradeLines), L"Other.exe"},
+        {"a backup not the program's", testing_support::ForgedJournal(Replaced(kUpgradeLines, "backup=Tool X_old.exe",
+                                                                               "backup=Other_old.exe"))},
+        {"an upgrade's staged copy not ours",
+         testing_support::ForgedJournal(Replaced(kUpgradeLines, "~bum00000001.tmp", "Tool X.tmp"))},
+        {"a journal as the staged copy",
+         testing_support::ForgedJournal(Replaced(kUpgradeLines, "~bum00000001.tmp", "~bum-journal-1.tmp"))},
+        {"a lock as the staged copy",
+         testing_support::ForgedJournal(Replaced(kUpgradeLines, "~bum00000001.tmp", "~bum-lock-1.tmp"))},
+        {"a downgrade's dated copy not dated",
+         testing_support::ForgedJournal(Replaced(kDowngradeLines, "Tool X01.23.10.exe", "Tool X.exe.bak"))},
+        {"a file set aside not ours",
+         testing_support::ForgedJournal(Replaced(kDowngradeLines, "aside=~bum00000002.tmp", "aside=Victim.exe"))},
+        {"a file set aside that is the staged copy",
+         testing_support::ForgedJournal(Replaced(kUpgradeLines, "aside=\n", "aside=~bum00000001.tmp\n"))},
+    };
+    const TempFolder folder;
+    const platform::HeldFolder held(folder.Path());
+    for (const Case& c : cases) {
+        const std::wstring name = apply::JournalName(c.program);
+        testing_support::WriteContent(folder / name, c.text);
+        apply::JournalRecord record;
+        EXPECT_EQ(apply::ReadJournal(held, name, record), c.found) << c.what;
+        DeleteFileW((folder / name).c_str());
+    }
+}
+
+// Each rule of the pointer's reader, broken alone, makes the pointer damaged: reported, removed,
+// and nothing followed; a whole one is followed (to no journal, here: quietly gone).
+TEST(Records, EachRuleOfThePointersReaderDamagesAPointerThatBreaksIt) {
+    const TempFolder user, owned;
+    const std::string journal = platform::ToUtf8(owned / apply::JournalName(L"Tool X.exe"));
+    const std::string lines = "journal=" + journal + "\noperation=upgrade\nprogram=Tool X.exe\ndate=01.23.10\ntime=09:12\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool damaged = true;
+    } cases[] = {
+        {"a whole one", Forged("brevlo-pointer 1", lines), false},
+        {"another header", Forged("brevlo-pointer 2", lines)},
+        {"a check line that does not prove it", Forged("brevlo-pointer 1", lines) + "x"},
+        {"a key missing", Forged("brevlo-pointer 1", Replaced(lines, "time=09:12\n", ""))},
+        {"a journal path that is not a full one",
+         Forged("brevlo-pointer 1", Replaced(lines, "journal=" + journal,
+                                             "journal=Tool X\\" + platform::ToUtf8(apply::JournalName(L"Tool X.exe"))))},
+        {"a share without its name",
+         Forged("brevlo-pointer 1", Replaced(lines, "journal=" + journal,
+                                             "journal=\\\\server\\" + platform::ToUtf8(apply::JournalName(L"Tool X.exe"))))},
+        {"a journal named for another program",
+         Forged("brevlo-pointer 1", Replaced(lines, "program=Tool X.exe", "program=Other.exe"))},
+        {"a program that is no plain name", Forged("brevlo-pointer 1", Replaced(lines, "program=Tool X.exe", "program=..\\Tool X.exe"))},
+        {"another operation", Forged("brevlo-pointer 1", Replaced(lines, "=upgrade", "=move"))},
+        {"a date of another form", Forged("brevlo-pointer 1", Replaced(lines, "01.23.10", "2010-01-23"))},
+        {"a time of another form", Forged("brevlo-pointer 1", Replaced(lines, "09:12", "0912"))},
+    };
+    for (const Case& c : cases) {
+        const std::wstring pointer = user / L"pending-x.txt";
+        testing_support::WriteContent(pointer, c.text);
+        const auto said = apply::RecoverInterruptedJobs(user.Path());
+        EXPECT_EQ(said, c.damaged ? std::optional<std::wstring>(kDamaged + pointer) : std::nullopt) << c.what;
+        EXPECT_FALSE(testing_support::Exists(pointer)) << c.what;
+    }
+}
