@@ -188,12 +188,15 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
         after.erase(platform::NameOf(kept));
         EXPECT_EQ(after, cut.before) << c.what;
         EXPECT_FALSE(Left(program)) << c.what;
-        // The next job's repair removes nothing beside it, the staged copy it names included.
-        EXPECT_FALSE(apply::RepairBeforeJob(platform::HeldFolder(program.Path()), L"Tool X.exe", user.Path()).said)
-            << c.what;
-        after = Contents(program);
-        after.erase(platform::NameOf(kept));
-        EXPECT_EQ(after, cut.before) << c.what;
+        // The next jobs' repairs remove nothing beside it, the staged copy it names included.
+        for (int job = 2; job <= 3; ++job) {
+            EXPECT_FALSE(apply::RepairBeforeJob(platform::HeldFolder(program.Path()), L"Tool X.exe", user.Path()).said)
+                << c.what << ", job " << job;
+            after = Contents(program);
+            EXPECT_EQ(ReadContent(kept), damaged) << c.what << ", job " << job;
+            after.erase(platform::NameOf(kept));
+            EXPECT_EQ(after, cut.before) << c.what << ", job " << job;
+        }
     }
 }
 
