@@ -32,6 +32,8 @@ using testing_support::Files;
 namespace {
 
 const std::wstring kStaged = L"~bum00000001.tmp", kAside = L"~bum00000002.tmp";
+const std::wstring kDamaged =
+    L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing was done with it: ";
 
 // The folder's files with their contents.
 struct Cut {
@@ -179,9 +181,7 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
         // Kept aside under a name of its own, as it was, for a person to look at.
         const std::wstring kept = testing_support::KeptJournal(program.Path());
         ASSERT_FALSE(kept.empty()) << c.what;
-        EXPECT_EQ(said, L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing "
-                        L"was done with it: " +
-                            kept)
+        EXPECT_EQ(said, kDamaged + kept)
             << c.what;
         EXPECT_EQ(ReadContent(kept), damaged) << c.what;
         Files after = Contents(program);
@@ -260,9 +260,7 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
         const auto said = apply::RecoverInterruptedJobs(user.Path());
         const std::wstring kept = testing_support::KeptJournal(program.Path());
         ASSERT_FALSE(kept.empty()) << c.what;
-        EXPECT_EQ(said, L"A record of an interrupted upgrade or downgrade was found, but it is damaged, so nothing "
-                        L"was done with it: " +
-                            kept)
+        EXPECT_EQ(said, kDamaged + kept)
             << c.what;
         EXPECT_FALSE(testing_support::Exists(journal)) << c.what;
         EXPECT_EQ(ReadContent(kept), c.journal) << c.what;
