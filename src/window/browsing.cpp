@@ -32,14 +32,13 @@ void frmUpgrade::Dir1_Change() {
 // program under its name: it is repaired, the user told, and the folder read again.
 void frmUpgrade::RepairCutJobsShown() {
     if (state.intDowngradeMode == 0 && state.intStep != 1) return;
-    WithRecovery(
-        [&] {
-            if (const auto repaired = apply::RepairWhereProgramsAreMissing(state.strCurrentFolder, UserDataFolder())) {
-                ShowMessage(*repaired);
-                FileList1.SetPath(state.strCurrentFolder);
-            }
-        },
-        [&](const Failure& failure) { ShowMessage(RunTimeErrorText(failure)); });
+    // A folder that cannot be looked into holds no job to repair; the lists say what they can.
+    SkippingFailures([&] {
+        if (const auto repaired = apply::RepairWhereProgramsAreMissing(state.strCurrentFolder, UserDataFolder())) {
+            ShowMessage(*repaired);
+            FileList1.SetPath(state.strCurrentFolder);
+        }
+    });
 }
 
 void frmUpgrade::Dir1_Click() { Dir1_Change(); }
