@@ -460,3 +460,21 @@ TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) 
         DeleteFileW((user / L"pending-0.txt").c_str());
     }
 }
+
+// A folder where a pointer would be is a damaged pointer: said, removed, and the pointer beside it
+// to a cut job is followed all the same.
+TEST_F(RecoveryTest, AFolderInAPointersPlaceKeepsNoOtherPointerBack) {
+    TempFolder program;
+    const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false,
+                  {{L"Tool X.exe", "version 2"}, {L"Tool X_old.exe", "version 1"}}, L""};
+    LayOut(program, L"upgrade", kStaged, cut, "version 2");
+    ASSERT_TRUE(CreateDirectoryW((user / L"pending-0.txt").c_str(), nullptr));
+    const std::wstring said = apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
+    EXPECT_NE(said.find(kDamaged + user / L"pending-0.txt"), std::wstring::npos) << platform::ToUtf8(said);
+    EXPECT_NE(said.find(L"An upgrade of " + program.Path() +
+                        L"Tool X.exe was interrupted on 01.23.10 at 09:12. It has been finished"),
+              std::wstring::npos)
+        << platform::ToUtf8(said);
+    EXPECT_FALSE(testing_support::Exists(user / L"pending-0.txt"));
+    EXPECT_EQ(Contents(program), cut.after);
+}
