@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <functional>
 #include <future>
@@ -124,6 +125,28 @@ Result RunUtility(const std::wstring& arguments, const std::wstring& folder = {}
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
+// The history line in log whose fields after its time are these, the reason left out: the real
+// utility keeps its records in the prefix's own folder, where another test's start may hold a
+// pointer for a moment, and the reason then says how many tries a change needed.
+bool HasLine(const std::string& log, const std::vector<std::string>& head, const std::vector<std::string>& tail) {
+    for (size_t at = 0; at < log.size();) {
+        const size_t end = log.find("\r\n", at);
+        const std::string line = log.substr(at, end - at);
+        at = end == std::string::npos ? log.size() : end + 2;
+        std::vector<std::string> fields;
+        for (size_t from = line.find('\t') + 1, to; from != 0; from = to + 1) {
+            to = line.find('\t', from);
+            fields.push_back(line.substr(from, to - from));
+            if (to == std::string::npos) break;
+        }
+        if (fields.size() != head.size() + 1 + tail.size()) continue;
+        if (std::equal(head.begin(), head.end(), fields.begin()) &&
+            std::equal(tail.begin(), tail.end(), fields.end() - static_cast<long>(tail.size())))
+            return true;
+    }
+    return false;
+}
+
 class CommandLineTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -147,9 +170,8 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
     // The program's hashes before and after, the latter taken from the copy as it was written.
-    EXPECT_NE(ReadContent(upgradeLog).find("\tdone\t-\t" + platform::Sha256Of(kVersion1) + "\t" +
-                                           platform::Sha256Of(Program("version 2")) + "\t-\t-\r\n"),
-              std::string::npos)
+    EXPECT_TRUE(HasLine(ReadContent(upgradeLog), {"upgrade", platform::ToUtf8(program / L"Tool X.exe"), "done"},
+                        {platform::Sha256Of(kVersion1), platform::Sha256Of(Program("version 2")), "-", "-"}))
         << ReadContent(upgradeLog);
 
     // A second run changes nothing, and says so with its own code.
@@ -164,7 +186,8 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
     // The history line: time, operation, program, result, reason, hashes before and after.
     const std::string line = ReadContent(log);
-    EXPECT_NE(line.find("\tdowngrade\t" + platform::ToUtf8(program / L"Tool X.exe") + "\tdone\t-\t"), std::string::npos)
+    EXPECT_TRUE(HasLine(line, {"downgrade", platform::ToUtf8(program / L"Tool X.exe"), "done"},
+                        {platform::Sha256Of(Program("version 2")), platform::Sha256Of(kVersion1), "-", "-"}))
         << line;
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
 }
@@ -593,9 +616,8 @@ TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItRepla
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 3"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
     EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
-    EXPECT_NE(ReadContent(log).find("\tdone\t-\t" + platform::Sha256Of(Program("version 2")) + "\t" +
-                                    platform::Sha256Of(Program("version 3")) + "\t-\t-\r\n"),
-              std::string::npos)
+    EXPECT_TRUE(HasLine(ReadContent(log), {"upgrade", platform::ToUtf8(other + L"Tool X.exe"), "done"},
+                        {platform::Sha256Of(Program("version 2")), platform::Sha256Of(Program("version 3")), "-", "-"}))
         << ReadContent(log);
 }
 

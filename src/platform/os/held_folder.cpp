@@ -229,7 +229,16 @@ void* HeldFolder::OpenItself(const std::wstring& name, unsigned long access, uns
                              unsigned long disposition, unsigned long options, unsigned long attributes,
                              unsigned long& error) const {
     FileHandle file(OpenRelative(handle_.get(), name, access, share, disposition, options, attributes, error));
-    if (file) RequireItself(file.get(), PathOf(name), final_ + LongName(name));
+    if (!file) return nullptr;
+    try {
+        RequireItself(file.get(), PathOf(name), final_ + LongName(name));
+    } catch (const LinkFound&) {
+        // Wine names paths anew once it learns of a drive mapped meanwhile: the folder's own path
+        // is asked again, and the file must be in it all the same.
+        const std::wstring now = WithTrailingSlash(FinalPathOf(handle_.get(), path_));
+        if (EqualsNoCase(now, final_)) throw;
+        RequireItself(file.get(), PathOf(name), now + LongName(name));
+    }
     return file.release();
 }
 
