@@ -1,5 +1,6 @@
 #include "support/journals.h"
 
+#include "apply/jobs/plans.h"
 #include "platform/os/sha256.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/paths.h"
@@ -9,7 +10,15 @@ namespace testing_support {
 
 void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFolder) {
     const platform::HeldFolder folder(record.folder);
-    apply::Journal(folder, record.program, userFolder).Write(record);
+    apply::JournalRecord planned = record;
+    if (planned.plan.operations.empty()) {
+        planned.plan = apply::PlanOf(record);
+        // A staged copy's size and hash are noted once the copy is done.
+        const auto& operations = planned.plan.operations;
+        for (size_t i = 0; i < operations.size() && !record.stagedSha256.empty(); ++i)
+            if (operations[i].kind == apply::Operation::Kind::Copy) planned.done = i + 1;
+    }
+    apply::Journal(folder, record.program, userFolder).Write(planned);
 }
 
 std::string Forged(const std::string& header, const std::string& lines) {

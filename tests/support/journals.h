@@ -9,12 +9,16 @@
 namespace testing_support {
 
 // The journal beside the program (record.folder), and its pointer in userFolder, as the job
-// writes them.
+// writes them; with the plan its job builds when record has none, noted as far as the copy when
+// record has the copy's hash.
 void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFolder);
 // What an outsider could write: a header line and these "key=value" lines, closed by the check
 // line that proves them whole, as anyone can compute it.
 std::string Forged(const std::string& header, const std::string& lines);
+// An earlier version's journal, which held the names only.
 inline std::string ForgedJournal(const std::string& lines) { return Forged("brevlo-journal 2", lines); }
+// A journal with its plan.
+inline std::string ForgedPlannedJournal(const std::string& lines) { return Forged("brevlo-journal 3", lines); }
 // A journal of an upgrade of "Tool X.exe" cut after its program became the backup, whose staged
 // size is this text: one that does not parse makes it damaged.
 std::string ForgedUpgradeJournal(const std::string& stagedSize);

@@ -1,9 +1,10 @@
 #include "apply/jobs/crash_repair.h"
 
-#include <functional>
 #include <vector>
 
 #include "apply/jobs/history.h"
+#include "apply/jobs/plan.h"
+#include "apply/jobs/plans.h"
 #include "apply/records/journal.h"
 #include "apply/rules/name_rules.h"
 #include "apply/records/product.h"
@@ -22,134 +23,6 @@ namespace apply {
 namespace {
 
 using namespace platform;
-
-// The staged copy, or the program that took its name, is the one the journal recorded.
-bool IsRecordedCopy(const HeldFolder& folder, const JournalRecord& record, const std::wstring& name) {
-    const auto size = ParseSize(record.stagedSize);
-    if (!size) return false;
-    FileReader file = folder.Read(name);
-    return file.Size() == *size && FromUtf8(Sha256OfFile(file)) == record.stagedSha256;
-}
-
-// What the repair does: its renames and removals, then the words that say how it ended.
-struct Repair {
-    std::vector<std::function<void()>> steps;
-    std::wstring outcome;  // empty: the files are in no state the job leaves
-    bool finished = false;  // else undone
-};
-
-void Remove(const HeldFolder& folder, const std::wstring& name) {
-    folder.ResetAttributes(name);
-    folder.Delete(name);
-}
-
-// The job's files, names in its folder, and which of them are there. second: the staged copy of
-// an upgrade, the dated copy of a downgrade.
-struct JobFiles {
-    JobFiles(const HeldFolder& folder, const JournalRecord& r)
-        : program(r.program), backup(r.backup), second(r.staged), aside(r.aside), hasProgram(folder.Has(program)),
-          hasBackup(folder.Has(backup)), hasSecond(folder.Has(second)), hasAside(!aside.empty() && folder.Has(aside)),
-          undone(L"It has been undone: " + r.program + L" is as it was before.") {}
-    std::wstring program, backup, second, aside;
-    bool hasProgram, hasBackup, hasSecond, hasAside;
-    std::wstring undone;
-};
-
-Repair RepairUpgrade(const HeldFolder& folder, const JournalRecord& r) {
-    const JobFiles f(folder, r);
-    const std::wstring &program = f.program, &backup = f.backup, &staged = f.second, &aside = f.aside,
-                       &undone = f.undone;
-    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasStaged = f.hasSecond, hasAside = f.hasAside;
-    const std::wstring finished =
-        L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one.";
-    Repair repair;
-    const auto removeStaged = [&] {
-        if (hasStaged) repair.steps.push_back([=, &folder] { Remove(folder, staged); });
-    };
-    const auto backupBack = [&] {
-        if (hasAside) repair.steps.push_back([=, &folder] { folder.Rename(aside, backup); });
-    };
-    const auto forgetAside = [&] {
-        if (hasAside) repair.steps.push_back([=, &folder] { Remove(folder, aside); });
-    };
-    if (hasProgram && !hasAside && (hasStaged || r.stagedSha256.empty())) {
-        // Cut while staging, or before the old backup was set aside.
-        removeStaged();
-        repair.outcome = undone;
-    } else if (hasProgram && hasAside && !hasBackup) {
-        // Cut after the old backup was set aside (or while a repair put it back): it goes back
-        // first, so that a cut now leaves no backup under a name of ours alone.
-        backupBack();
-        removeStaged();
-        repair.outcome = undone;
-    } else if (!hasProgram && hasBackup && hasStaged) {
-        // Cut after the program became the backup: the staged copy takes its name when whole.
-        if (IsRecordedCopy(folder, r, staged)) {
-            repair.steps.push_back([=, &folder] { folder.Rename(staged, program); });
-            forgetAside();
-            repair.outcome = finished;
-            repair.finished = true;
-        } else {
-            repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
-            backupBack();
-            removeStaged();
-            repair.outcome = undone;
-        }
-    } else if (!hasProgram && hasBackup && !hasStaged) {
-        // The program became the backup and the staged copy is gone: the backup takes its name.
-        repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
-        backupBack();
-        repair.outcome = undone;
-    } else if (hasProgram && hasBackup && !hasStaged && IsRecordedCopy(folder, r, program)) {
-        // Cut after the staged copy took the program's name.
-        forgetAside();
-        repair.outcome = finished;
-        repair.finished = true;
-    }
-    return repair;
-}
-
-Repair RepairDowngrade(const HeldFolder& folder, const JournalRecord& r) {
-    const JobFiles f(folder, r);
-    const std::wstring &program = f.program, &backup = f.backup, &dated = f.second, &aside = f.aside,
-                       &undone = f.undone;
-    const bool hasProgram = f.hasProgram, hasBackup = f.hasBackup, hasDated = f.hasSecond, hasAside = f.hasAside;
-    const std::wstring finished = L"It has been finished: " + r.program + L" is the previous version, and " +
-                                  r.staged + L" the one it replaced.";
-    Repair repair;
-    const auto datedBack = [&] {
-        if (hasAside) repair.steps.push_back([=, &folder] { folder.Rename(aside, dated); });
-    };
-    const auto forgetAside = [&] {
-        if (hasAside) repair.steps.push_back([=, &folder] { Remove(folder, aside); });
-    };
-    if (hasProgram && hasBackup && (hasAside ? !hasDated : true)) {
-        // Cut before the program was set aside.
-        datedBack();
-        repair.outcome = undone;
-    } else if (!hasProgram && hasDated && hasBackup) {
-        // Cut between the renames: the backup takes the program's name.
-        repair.steps.push_back([=, &folder] { folder.Rename(backup, program); });
-        forgetAside();
-        repair.outcome = finished;
-        repair.finished = true;
-    } else if (!hasProgram && hasDated && !hasBackup) {
-        // The backup is gone: the program comes back from its dated name.
-        repair.steps.push_back([=, &folder] { folder.Rename(dated, program); });
-        datedBack();
-        repair.outcome = undone;
-    } else if (hasProgram && !hasDated && !hasBackup && hasAside) {
-        // A repair cut after the program came back: the earlier dated copy follows.
-        datedBack();
-        repair.outcome = undone;
-    } else if (hasProgram && hasDated && !hasBackup) {
-        // Cut after both renames.
-        forgetAside();
-        repair.outcome = finished;
-        repair.finished = true;
-    }
-    return repair;
-}
 
 // Which of the job's files are there, for a state no cut leaves.
 std::wstring WhatIsThere(const HeldFolder& folder, const JournalRecord& r) {
@@ -190,16 +63,23 @@ std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, c
     HistoryLine history(L"repair", program, userFolder);
     history.TakeBefore();
     try {
-        const Repair repair =
-            record.operation == L"upgrade" ? RepairUpgrade(folder, record) : RepairDowngrade(folder, record);
-        if (repair.outcome.empty()) {
+        // A journal of an earlier version holds the names only: its job's plan is built from them.
+        JournalRecord planned = record;
+        if (planned.plan.operations.empty()) planned.plan = PlanOf(record);
+        const Repair repair = RepairPlan(folder, planned);
+        if (repair == Repair::Unknown) {
             journal.Remove();
             return what + L" Its files have changed since (" + WhatIsThere(folder, record) + L"), so nothing was changed.";
         }
-        for (const auto& step : repair.steps) step();
         journal.Remove();
-        history.Repaired(repair.finished ? L"finished" : L"undone", repair.outcome);
-        return what + L" " + repair.outcome;
+        const std::wstring outcome = repair == Repair::Undone ? L"It has been undone: " + record.program + L" is as it was before."
+                                     : record.operation == L"upgrade"
+                                         ? L"It has been finished: " + record.program + L" is the new version, and " +
+                                               record.backup + L" the previous one."
+                                         : L"It has been finished: " + record.program + L" is the previous version, and " +
+                                               record.staged + L" the one it replaced.";
+        history.Repaired(repair == Repair::Finished ? L"finished" : L"undone", outcome);
+        return what + L" " + outcome;
     } catch (const Failure& failure) {
         failed = true;
         return what + L" It could not be repaired: " + failure.Description() +
@@ -289,7 +169,7 @@ void RemoveLeftovers(const HeldFolder& folder) {
     for (const std::wstring& name : candidates) {
         bool isNamed = false;
         for (const std::wstring& other : named) isNamed = isNamed || EqualsNoCase(name, other);
-        if (!isNamed) SkippingFailures([&] { Remove(folder, name); });
+        if (!isNamed) SkippingFailures([&] { folder.ResetAttributes(name); }, [&] { folder.Delete(name); });
     }
 }
 

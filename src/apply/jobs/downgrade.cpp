@@ -5,6 +5,7 @@
 #include "apply/rules/name_checks.h"
 #include "apply/rules/name_rules.h"
 #include "apply/jobs/plan.h"
+#include "apply/jobs/plans.h"
 #include "platform/os/clock.h"
 #include "platform/os/held_folder.h"
 
@@ -28,19 +29,21 @@ Done Downgrade(const Request& request) {
     JournalRecord record = StartRecord(L"downgrade", folder.Path(), programFile, backupName);
     record.staged = datedName;
     AtStep(Step::OldBackup, [&] { record.aside = AsideName(folder, datedName); });
-    // A dated copy of the same day is kept until the program is back under its name.
-    Plan plan{{Step::OldBackup, [&] { folder.ResetAttributes(programFile); }},
-              {Step::OldBackup, [&] { folder.ResetAttributes(backupName); }}};
-    if (!record.aside.empty())
-        plan.push_back({Step::OldBackup, [&] { folder.Rename(datedName, record.aside); },
-                        [&] { folder.Rename(record.aside, datedName); }});
-    plan.push_back({Step::OldBackup, [&] { folder.Rename(programFile, datedName); },
-                    [&] { folder.Rename(datedName, programFile); }, folder.PathOf(datedName)});
-    plan.push_back({Step::OldBackup, [&] { folder.Rename(backupName, programFile); }});
+    record.plan = DowngradePlan(record);
     const Journal journal(folder, programFile, request.userFolder);
-    RunPlan(plan, record, journal);
-    Finish(folder, record, journal);
+    RunPlan(folder, record, journal);
     return {programFile, datedName, {}, {}};
+}
+
+Plan DowngradePlan(const JournalRecord& r) {
+    Plan plan{{{Operation::Kind::Reset, Step::OldBackup, r.program, {}},
+               {Operation::Kind::Reset, Step::OldBackup, r.backup, {}}}};
+    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.staged, r.aside});
+    plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.program, r.staged});
+    plan.finishedAfter = plan.operations.size();
+    plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.backup, r.program});
+    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Remove, Step::OldBackup, r.aside, {}});
+    return plan;
 }
 
 }  // namespace apply

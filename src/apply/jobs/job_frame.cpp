@@ -40,10 +40,6 @@ bool IsFileIn(const HeldFolder& folder, const std::wstring& name) {
 
 }  // namespace
 
-void RemoveQuietly(const HeldFolder& folder, const std::wstring& name) {
-    SkippingFailures([&] { folder.ResetAttributes(name); }, [&] { folder.Delete(name); });
-}
-
 std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
     // A folder of that name is no file to keep: the rename onto it fails in its own step.
     return IsFileIn(folder, name) ? FreeTemporaryName(folder.Path(), kOwnFilePrefix) : std::wstring();
@@ -127,15 +123,6 @@ void AtStep(Step step, const std::function<void()>& body) {
     } catch (const Failure& failure) {
         throw JobFailure(failure, step);
     }
-}
-
-void Finish(const HeldFolder& folder, const JournalRecord& record, const Journal& journal) {
-    // While the file set aside cannot go, the journal that names it stays, for the next start.
-    if (!record.aside.empty()) {
-        RemoveQuietly(folder, record.aside);
-        if (folder.Has(record.aside)) return;
-    }
-    journal.Remove();
 }
 
 }  // namespace apply

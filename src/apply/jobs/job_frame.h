@@ -13,9 +13,6 @@
 
 namespace apply {
 
-// Removes a file of folder if it can: a leftover of ours is not worth a failure.
-void RemoveQuietly(const platform::HeldFolder& folder, const std::wstring& name);
-
 // A name to set name of folder aside under, when it exists, until the job has succeeded; empty
 // when there is nothing to set aside.
 std::wstring AsideName(const platform::HeldFolder& folder, const std::wstring& name);
@@ -54,8 +51,5 @@ private:
 
 // Runs body; a failure in it is the job's, at step.
 void AtStep(Step step, const std::function<void()>& body);
-
-// Once the program is in place: the file set aside goes, and so does the journal.
-void Finish(const platform::HeldFolder& folder, const JournalRecord& record, const Journal& journal);
 
 }  // namespace apply

@@ -1,39 +1,44 @@
-// A job as a plan: the ordered file operations of an upgrade or a downgrade, each with the
-// progress step it runs at, how to take it back, and what the journal notes once it is done. One
-// runner executes every plan, so that a failure anywhere is met by the same undo and report.
+// The one interpreter of every job's plan (records/operations.h): it runs a plan, takes it back
+// newest first when an operation fails, and repairs it after a cut from its journal and the
+// names in the folder alone. A job only builds its plan (plans.h).
 #pragma once
 
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "apply/records/journal.h"
-#include "apply/jobs/upgrade.h"
+#include "platform/os/held_folder.h"
 
 namespace apply {
 
-struct Operation {
-    Operation(Step step, std::function<void()> action, std::function<void()> undo = {},
-              std::wstring programLeftAt = {}, std::function<void(JournalRecord&)> note = {})
-        : step(step), action(std::move(action)), undo(std::move(undo)), programLeftAt(std::move(programLeftAt)),
-          note(std::move(note)) {}
-
-    Step step;  // the progress step the failure report gives when it fails
-    std::function<void()> action;
-    std::function<void()> undo;                // empty: nothing to take back
-    std::wstring programLeftAt;                // where the program stays when the undo fails; empty: not the program
-    std::function<void(JournalRecord&)> note;  // what the journal records once it is done; may be empty
+// What a job gives the interpreter for the operations that need more than names: the copy into
+// the file it made, noting in the record what it copied; and its own check of a name, after the
+// interpreter's that the name is there, with the file it made. Either may be empty.
+struct JobActions {
+    std::function<void(platform::HeldFile& made, JournalRecord& record)> copy;
+    std::function<void(const std::wstring& name, const platform::HeldFile& made)> check;
 };
 
-using Plan = std::vector<Operation>;
+// Writes the journal with record's plan, then runs its operations in folder in order; after the
+// copy the journal is written again, with what was copied and how far the job got. A first
+// journal the system denies is a Refusal of kind NeedsRights. When an operation fails, those done
+// are taken back newest first until an undo fails too; the journal is removed once every undo has
+// succeeded (else it is kept for the next start), and JobFailure says the failed operation's step
+// and where the program is left when the undo of its rename failed. What is no Failure is taken
+// back the same way and goes on up. A removal of a file set aside takes nothing back: when it
+// fails the job is done all the same, and its journal stays for the next start to remove the file.
+void RunPlan(const platform::HeldFolder& folder, JournalRecord& record, const Journal& journal,
+             const JobActions& actions = {});
 
-// Writes the journal, then runs the operations in order, writing the journal again after each
-// one that notes something; a first journal the system denies is a Refusal of kind NeedsRights.
-// When one fails, the undos of those done run newest first until one fails too; the journal is
-// removed once every undo has succeeded (else it is kept for the next start), and JobFailure says
-// the failed operation's step and where the program is left when its own undo failed. What is no
-// Failure is taken back the same way and goes on up.
-void RunPlan(const Plan& plan, JournalRecord& record, const Journal& journal);
+// After a cut, from the record and the names in folder alone. The files are as some number of
+// the plan's operations left them, the most that fits; beyond the plan's point the names alone
+// prove nothing, and what the copy put in must be whole, of the size and SHA-256 the journal
+// noted. At or beyond the point, with that copy whole, the rest is done: Finished. Otherwise what
+// was done is taken back, newest first: Undone. Files as no cut leaves them are taken back where
+// each undo finds its names (the renamed file there, its old name free), as long as the program
+// ends under its name; else nothing is changed: Unknown. A step that fails throws, and the files
+// are then as a cut there leaves them.
+enum class Repair { Finished, Undone, Unknown };
+Repair RepairPlan(const platform::HeldFolder& folder, const JournalRecord& record);
 
 }  // namespace apply

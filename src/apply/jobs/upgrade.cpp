@@ -1,13 +1,11 @@
 #include "apply/jobs/upgrade.h"
 
-#include <functional>
-#include <vector>
-
 #include "apply/rules/checks.h"
 #include "apply/jobs/job_frame.h"
 #include "apply/rules/name_checks.h"
 #include "apply/rules/name_rules.h"
 #include "apply/jobs/plan.h"
+#include "apply/jobs/plans.h"
 #include "apply/records/product.h"
 #include "apply/rules/refusal.h"
 #include "platform/os/sha256.h"
@@ -49,17 +47,15 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         record.staged = FreeTemporaryName(folder.Path(), kOwnFilePrefix);
         record.aside = AsideName(folder, backupName);
     });
-    HeldFile staged;
-    Sha256 hash;
-    unsigned long long size = 0;
-    const auto copy = [&] {
-        // Hashed as it is written: one pass, and the window hears of every block.
+    JobActions actions;
+    // Hashed as it is written: one pass, and the window hears of every block.
+    actions.copy = [&](HeldFile& staged, JournalRecord& r) {
+        Sha256 hash;
+        unsigned long long size = 0;
         CopyFileFlushed(*upgrade, staged, copying, [&](const void* block, size_t bytes) {
             hash.Add(block, bytes);
             size += bytes;
         });
-    };
-    const auto noteCopy = [&](JournalRecord& r) {
         r.stagedSize = std::to_wstring(size);
         r.stagedSha256 = FromUtf8(hash.Hex());
     };
@@ -67,31 +63,31 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     // the job holds and nobody else may change.
     std::optional<Publisher> signer;
     const Tell quiet;
-    const auto recheck = [&] {
+    actions.check = [&](const std::wstring& name, const HeldFile& staged) {
+        if (name != record.staged) return;
         const Saying saying(checked->installedSigner ? request.doing : quiet, L"Checking the upgrade file's signature...");
         FileReader copied = staged.Reader();
         signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
     };
-    // The upgrade is copied beside the program before anything changes, so that a missing upgrade
-    // file or a full drive leaves the program as it was, and the program is never half-written:
-    // it goes missing only between two renames. A missing program is found before the old backup,
-    // perhaps its only copy, is touched.
-    // The staged copy's removal is no quiet one: one that fails keeps the journal that names it.
-    Plan plan{{Step::UpgradeInPlace, [&] { staged = folder.MakeHeld(record.staged); }, [&] { folder.DeleteHeld(staged); }},
-              {Step::UpgradeInPlace, copy, {}, {}, noteCopy},
-              {Step::UpgradeInPlace, recheck},
-              {Step::ProgramAttributes, [&] { folder.RequireAttributes(programFile); }}};
-    if (!record.aside.empty())
-        plan.push_back({Step::OldBackup, [&] { folder.Rename(backupName, record.aside); },
-                        [&] { folder.Rename(record.aside, backupName); }});
-    plan.push_back({Step::ProgramAttributes, [&] { folder.ResetAttributes(programFile); }});
-    plan.push_back({Step::BackupRename, [&] { folder.Rename(programFile, backupName); },
-                    [&] { folder.Rename(backupName, programFile); }, folder.PathOf(backupName)});
-    plan.push_back({Step::UpgradeInPlace, [&] { folder.RenameHeld(staged, programFile); }});
+    record.plan = UpgradePlan(record);
     const Journal journal(folder, programFile, request.userFolder);
-    RunPlan(plan, record, journal);
-    Finish(folder, record, journal);
+    RunPlan(folder, record, journal, actions);
     return Done{programFile, backupName, ToUtf8(record.stagedSha256), signer ? signer->Name() : L"-"};
+}
+
+Plan UpgradePlan(const JournalRecord& r) {
+    Plan plan{{{Operation::Kind::Make, Step::UpgradeInPlace, r.staged, {}},
+               {Operation::Kind::Copy, Step::UpgradeInPlace, r.staged, {}},
+               {Operation::Kind::Check, Step::UpgradeInPlace, r.staged, {}},
+               {Operation::Kind::Check, Step::ProgramAttributes, r.program, {}}}};
+    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.backup, r.aside});
+    plan.operations.insert(plan.operations.end(),
+                           {{Operation::Kind::Reset, Step::ProgramAttributes, r.program, {}},
+                            {Operation::Kind::Rename, Step::BackupRename, r.program, r.backup}});
+    plan.finishedAfter = plan.operations.size();
+    plan.operations.push_back({Operation::Kind::Rename, Step::UpgradeInPlace, r.staged, r.program});
+    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Remove, Step::UpgradeInPlace, r.aside, {}});
+    return plan;
 }
 
 }  // namespace apply

@@ -16,8 +16,12 @@ namespace apply {
 namespace {
 
 using Fields = std::map<std::string, std::wstring>;
+using Line = std::pair<std::string, std::wstring>;
 
-const char kJournalHeader[] = "brevlo-journal 2\n";
+const char kJournalHeader[] = "brevlo-journal 3\n";
+// An earlier version's, which held the names but not the plan: its jobs' plans were the ones built
+// now from the same names.
+const char kNamesOnlyHeader[] = "brevlo-journal 2\n";
 const char kPointerHeader[] = "brevlo-pointer 1\n";
 
 // Lines of "key=value" after a header, closed by a line that proves them whole.
@@ -27,29 +31,85 @@ std::string Encode(const char* header, const std::vector<std::pair<const char*, 
     return text + "check=" + platform::Sha256Of(text) + "\n";
 }
 
-// The fields of a text Encode wrote with the same header and exactly these keys; nothing when
-// it is cut short, changed, or has a key twice, a key of another kind, or one missing.
-std::optional<Fields> Decode(const std::string& text, const std::string& header,
-                             std::initializer_list<const char*> keys) {
+// The "key=value" lines of a text Encode wrote with the same header, in order; nothing when it is
+// cut short or changed.
+std::optional<std::vector<Line>> Decode(const std::string& text, const std::string& header) {
     const size_t check = text.rfind("check=");
     if (text.compare(0, header.size(), header) != 0 || check == std::string::npos || check < header.size() ||
         text.substr(check) != "check=" + platform::Sha256Of(text.substr(0, check)) + "\n")
         return std::nullopt;
-    Fields fields;
+    std::vector<Line> lines;
     for (size_t at = header.size(); at < check;) {
         const size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end - at);
         at = end + 1;
         const size_t equals = line.find('=');
         if (equals == std::string::npos) return std::nullopt;
-        const std::string key = line.substr(0, equals);
+        lines.emplace_back(line.substr(0, equals), platform::FromUtf8(line.substr(equals + 1)));
+    }
+    return lines;
+}
+
+// Exactly these keys, each once, and besides them only repeated, any number of times (its values
+// in order into values); nothing for a key twice, a key of another kind, or one missing.
+std::optional<Fields> FieldsOf(const std::vector<Line>& lines, std::initializer_list<const char*> keys,
+                               const char* repeated = nullptr, std::vector<std::wstring>* values = nullptr) {
+    Fields fields;
+    for (const auto& [key, value] : lines) {
+        if (repeated && key == repeated) {
+            values->push_back(value);
+            continue;
+        }
         bool known = false;
         for (const char* wanted : keys) known = known || key == wanted;
         if (!known || fields.count(key)) return std::nullopt;
-        fields[key] = platform::FromUtf8(line.substr(equals + 1));
+        fields[key] = value;
     }
     if (fields.size() != keys.size()) return std::nullopt;
     return fields;
+}
+
+const std::pair<Operation::Kind, const wchar_t*> kKindWords[] = {
+    {Operation::Kind::Make, L"make"},     {Operation::Kind::Copy, L"copy"},
+    {Operation::Kind::Check, L"check"},   {Operation::Kind::Reset, L"reset"},
+    {Operation::Kind::Rename, L"rename"}, {Operation::Kind::Remove, L"remove"},
+};
+
+// "rename|2|Tool X.exe|Tool X_old.exe": the kind, the step's number, the name and a rename's
+// target, parted by a character no file name holds.
+std::wstring EncodeOperation(const Operation& op) {
+    std::wstring text;
+    for (const auto& [kind, word] : kKindWords)
+        if (kind == op.kind) text = word;
+    text += L"|" + std::to_wstring(static_cast<int>(op.step)) + L"|" + op.name;
+    return op.kind == Operation::Kind::Rename ? text + L"|" + op.target : text;
+}
+
+std::optional<Operation> DecodeOperation(const std::wstring& text) {
+    std::vector<std::wstring> parts;
+    for (size_t at = 0;;) {
+        const size_t bar = text.find(L'|', at);
+        parts.push_back(text.substr(at, bar - at));
+        if (bar == std::wstring::npos) break;
+        at = bar + 1;
+    }
+    Operation op{};
+    bool known = false;
+    for (const auto& [kind, word] : kKindWords)
+        if (!parts.empty() && parts[0] == word) op.kind = kind, known = true;
+    if (!known || parts.size() != (op.kind == Operation::Kind::Rename ? 4u : 3u)) return std::nullopt;
+    if (parts[1].size() != 1 || parts[1][0] < L'0' || parts[1][0] > L'3') return std::nullopt;
+    op.step = static_cast<Step>(parts[1][0] - L'0');
+    op.name = parts[2];
+    if (op.kind == Operation::Kind::Rename) op.target = parts[3];
+    return op;
+}
+
+// A count as the record writes it, no larger than limit.
+std::optional<size_t> ParseCount(const std::wstring& text, size_t limit) {
+    const auto count = text.size() <= 4 ? ParseSize(text) : std::nullopt;
+    if (!count || *count > limit) return std::nullopt;
+    return static_cast<size_t>(*count);
 }
 
 // Digits and separators in the places of a pattern such as "00.00.00" or "00:00".
@@ -70,7 +130,9 @@ bool IsSha256(const std::wstring& text) {
 bool IsOperation(const std::wstring& text) { return text == L"upgrade" || text == L"downgrade"; }
 
 // A file of ours a job makes beside the program: a staged copy or a file set aside.
-bool IsJobsOwnFile(const std::wstring& name) { return IsOwnName(name) && !IsJournalName(name) && !IsLockName(name); }
+bool IsJobsOwnFile(const std::wstring& name) {
+    return IsOwnName(name) && !IsJournalName(name) && !IsLockName(name) && !IsDamagedName(name);
+}
 
 // Whether every name of the record is one of the program's own files in the journal's folder.
 bool NamesOnlyItsOwnFiles(const JournalRecord& r, const std::wstring& journalName) {
@@ -91,6 +153,29 @@ bool FieldsParse(const JournalRecord& r) {
     const bool hashed = !r.stagedSize.empty() || !r.stagedSha256.empty();
     return IsOperation(r.operation) && Matches(r.date, L"00.00.00") && Matches(r.time, L"00:00") &&
            (!hashed || (r.operation == L"upgrade" && ParseSize(r.stagedSize) && IsSha256(r.stagedSha256)));
+}
+
+// Whether the plan acts on the record's names only, makes, fills and removes nothing but a file
+// of ours, has its point within it, and notes the copy's size and hash exactly once the copy is
+// done.
+bool PlanFits(const JournalRecord& r) {
+    const std::vector<Operation>& operations = r.plan.operations;
+    if (r.plan.finishedAfter == 0 || r.plan.finishedAfter > operations.size() || r.done > operations.size())
+        return false;
+    const auto isNamed = [&](const std::wstring& name) {
+        return name == r.program || name == r.backup || name == r.staged || (!r.aside.empty() && name == r.aside);
+    };
+    bool copied = false;
+    for (size_t i = 0; i < operations.size(); ++i) {
+        const Operation& op = operations[i];
+        if (!isNamed(op.name)) return false;
+        if (op.kind == Operation::Kind::Rename && (!isNamed(op.target) || op.target == op.name)) return false;
+        const bool makesOrRemoves = op.kind == Operation::Kind::Make || op.kind == Operation::Kind::Copy ||
+                                    op.kind == Operation::Kind::Remove;
+        if (makesOrRemoves && !IsJobsOwnFile(op.name)) return false;
+        copied = copied || (i < r.done && op.kind == Operation::Kind::Copy);
+    }
+    return copied == (!r.stagedSize.empty() || !r.stagedSha256.empty());
 }
 
 
@@ -176,15 +261,16 @@ void Journal::Write(const JournalRecord& record) const {
                                                          {"time", record.time}});
         platform::SkippingFailures([&] { OpenRecords(pointerFolder_, true)->WriteSafely(pointer, pointer + L".new", text); });
     }
-    const std::string text = Encode(kJournalHeader, {{"operation", record.operation},
-                                                     {"date", record.date},
-                                                     {"time", record.time},
-                                                     {"program", record.program},
-                                                     {"backup", record.backup},
-                                                     {"staged", record.staged},
-                                                     {"aside", record.aside},
-                                                     {"staged-size", record.stagedSize},
-                                                     {"staged-sha256", record.stagedSha256}});
+    std::vector<std::pair<const char*, std::wstring>> fields{{"operation", record.operation}, {"date", record.date},
+                                                             {"time", record.time},           {"program", record.program},
+                                                             {"backup", record.backup},       {"staged", record.staged},
+                                                             {"aside", record.aside}};
+    for (const Operation& op : record.plan.operations) fields.emplace_back("op", EncodeOperation(op));
+    fields.insert(fields.end(), {{"finished-after", std::to_wstring(record.plan.finishedAfter)},
+                                 {"done", std::to_wstring(record.done)},
+                                 {"staged-size", record.stagedSize},
+                                 {"staged-sha256", record.stagedSha256}});
+    const std::string text = Encode(kJournalHeader, fields);
     folder_.WriteSafely(name_, written_, text, true);
 }
 
@@ -222,9 +308,18 @@ Found Journal::Read(JournalRecord& record) const { return ReadJournal(folder_, n
 Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record) {
     std::string text;
     if (const Found found = ReadRecord(folder, name, text); found != Found::Record) return found;
-    const auto fields = Decode(text, kJournalHeader,
-                               {"operation", "date", "time", "program", "backup", "staged", "aside", "staged-size",
-                                "staged-sha256"});
+    // The plan and how far it got, or, in an earlier version's journal, neither.
+    const bool withPlan = text.compare(0, sizeof kJournalHeader - 1, kJournalHeader) == 0;
+    const auto lines = Decode(text, withPlan ? kJournalHeader : kNamesOnlyHeader);
+    if (!lines) return Found::Damaged;
+    std::vector<std::wstring> operations;
+    const auto fields =
+        withPlan ? FieldsOf(*lines,
+                            {"operation", "date", "time", "program", "backup", "staged", "aside", "finished-after",
+                             "done", "staged-size", "staged-sha256"},
+                            "op", &operations)
+                 : FieldsOf(*lines, {"operation", "date", "time", "program", "backup", "staged", "aside",
+                                     "staged-size", "staged-sha256"});
     if (!fields) return Found::Damaged;
     JournalRecord read;
     read.operation = fields->at("operation");
@@ -238,6 +333,19 @@ Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, 
     read.stagedSize = fields->at("staged-size");
     read.stagedSha256 = fields->at("staged-sha256");
     if (!FieldsParse(read) || !NamesOnlyItsOwnFiles(read, name)) return Found::Damaged;
+    if (withPlan) {
+        for (const std::wstring& text : operations) {
+            const auto op = DecodeOperation(text);
+            if (!op) return Found::Damaged;
+            read.plan.operations.push_back(*op);
+        }
+        const auto finishedAfter = ParseCount(fields->at("finished-after"), operations.size());
+        const auto done = ParseCount(fields->at("done"), operations.size());
+        if (!finishedAfter || !done) return Found::Damaged;
+        read.plan.finishedAfter = *finishedAfter;
+        read.done = *done;
+        if (!PlanFits(read)) return Found::Damaged;
+    }
     record = read;
     return Found::Record;
 }
@@ -252,7 +360,8 @@ std::vector<std::wstring> PointerNames(const platform::HeldFolder& records) {
 Found ReadPointer(const platform::HeldFolder& records, const std::wstring& name, Pointer& pointer) {
     std::string text;
     if (const Found found = ReadRecord(records, name, text); found != Found::Record) return found;
-    const auto fields = Decode(text, kPointerHeader, {"journal", "operation", "program", "date", "time"});
+    const auto lines = Decode(text, kPointerHeader);
+    const auto fields = lines ? FieldsOf(*lines, {"journal", "operation", "program", "date", "time"}) : std::nullopt;
     if (!fields) return Found::Damaged;
     Pointer read{records.PathOf(name), fields->at("journal"), fields->at("operation"), fields->at("program"),
                  fields->at("date"), fields->at("time")};

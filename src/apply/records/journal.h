@@ -5,13 +5,14 @@
 // may change the program may write it. The user's folder of the utility keeps only a pointer to
 // it, so that the next start finds it. Neither is trusted further than it proves: a record that
 // names anything but the program's own files beside it is damaged, and so is a field that does
-// not parse.
+// not parse, and a plan that makes, copies or removes anything but a file of ours.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "apply/records/operations.h"
 #include "apply/records/records.h"
 #include "platform/os/held_folder.h"
 
@@ -28,6 +29,8 @@ struct JournalRecord {
     std::wstring aside;      // the previous backup (or same-day dated copy) set aside; empty if none
     std::wstring stagedSize;    // once the staged copy is flushed: its size in bytes
     std::wstring stagedSha256;  // and its SHA-256
+    Plan plan;                  // empty in a journal of an earlier version, which held names only
+    size_t done = 0;            // how many of its operations were done when it was last written
 };
 
 // Whether name is one the utility gives its own files ("~bum....tmp": staged copies, files set

@@ -8,40 +8,36 @@
 #include "apply/jobs/plan.h"
 #include "platform/os/files.h"
 #include "platform/os/text.h"
+#include "support/faults.h"
 #include "support/temp_folder.h"
 
+using testing_support::Contents;
 using testing_support::Exists;
+using testing_support::Files;
 using testing_support::TempFolder;
+using Kind = apply::Operation::Kind;
 
 namespace {
 
 const apply::Step kSteps[] = {apply::Step::UpgradeInPlace, apply::Step::ProgramAttributes, apply::Step::BackupRename,
                               apply::Step::OldBackup};
 
-// Four renames of real files in folder, "f0" to "g0" and so on, each taken back by renaming it
-// home; the undos say in which order they ran. The second one's file is what the journal notes.
+// Four renames of real files in folder, "f0" to "g0" and so on; "f1" is the program.
 struct Renames {
-    explicit Renames(const TempFolder& folder) : held(folder.Path()), journal(held, L"P.exe", L"") {
+    explicit Renames(const TempFolder& folder) : held(folder.Path()), journal(held, L"f1", L"") {
         record.folder = folder.Path();
-        record.program = L"P.exe";
+        record.program = L"f1";
         for (int i = 0; i < 4; ++i) {
             const std::wstring name = std::to_wstring(i);
             folder.Write(L"f" + name, "file " + std::to_string(i));
-            const std::wstring from = L"f" + name, to = L"g" + name;
-            plan.push_back({kSteps[i], [=] { held.Rename(from, to); },
-                            [=] {
-                                undone.push_back(i);
-                                held.Rename(to, from);
-                            },
-                            L"g" + name,
-                            i == 1 ? [](apply::JournalRecord& r) { r.staged = L"~bum00000001.tmp"; }
-                                   : std::function<void(apply::JournalRecord&)>()});
+            record.plan.operations.push_back({Kind::Rename, kSteps[i], L"f" + name, L"g" + name});
         }
+        record.plan.finishedAfter = 4;
     }
     // "step N, left at X", or "done".
     std::string Run() {
         try {
-            apply::RunPlan(plan, record, journal);
+            apply::RunPlan(held, record, journal);
             return "done";
         } catch (const apply::JobFailure& failure) {
             return "step " + std::to_string(static_cast<int>(failure.JobStep())) + ", left at " +
@@ -49,8 +45,6 @@ struct Renames {
         }
     }
 
-    apply::Plan plan;
-    std::vector<int> undone;
     apply::JournalRecord record;
     const platform::HeldFolder held;
     const apply::Journal journal;
@@ -58,7 +52,7 @@ struct Renames {
 
 }  // namespace
 
-TEST(Plan, TheOperationThatFailsGivesItsStepAndOnlyThoseBeforeItAreTakenBackNewestFirst) {
+TEST(Plan, TheOperationThatFailsGivesItsStepAndThoseBeforeItAreTakenBack) {
     for (int failing = 0; failing <= 4; ++failing) {
         SCOPED_TRACE(failing == 4 ? "none fails" : "operation " + std::to_string(failing) + " fails");
         TempFolder folder;
@@ -66,40 +60,97 @@ TEST(Plan, TheOperationThatFailsGivesItsStepAndOnlyThoseBeforeItAreTakenBackNewe
         // Its file gone: the rename fails for real.
         if (failing < 4) DeleteFileW((folder / (L"f" + std::to_wstring(failing))).c_str());
         const std::string outcome = renames.Run();
-        std::vector<int> expected;
-        for (int i = failing - 1; i >= 0 && failing < 4; --i) expected.push_back(i);
-        EXPECT_EQ(renames.undone, expected);
+        EXPECT_FALSE(Exists(renames.journal.Path()));
         if (failing == 4) {
             EXPECT_EQ(outcome, "done");
-            EXPECT_TRUE(Exists(renames.journal.Path()));  // the job removes it once it has finished
-            EXPECT_EQ(renames.record.staged, L"~bum00000001.tmp");
+            for (int i = 0; i < 4; ++i) EXPECT_TRUE(Exists(folder / (L"g" + std::to_wstring(i)))) << i;
             continue;
         }
         EXPECT_EQ(outcome, "step " + std::to_string(static_cast<int>(kSteps[failing])) + ", left at ");
         for (int i = 0; i < 4; ++i) {
-            if (i != failing) {
-                EXPECT_TRUE(Exists(folder / (L"f" + std::to_wstring(i)))) << i;
-            }
+            if (i == failing) continue;
+            EXPECT_TRUE(Exists(folder / (L"f" + std::to_wstring(i)))) << i;
+            EXPECT_FALSE(Exists(folder / (L"g" + std::to_wstring(i)))) << i;
         }
-        EXPECT_FALSE(Exists(renames.journal.Path()));
     }
 }
 
-// An undo that fails stops the rest, so that the files are as a cut at that point leaves them,
-// which the next start repairs: it says where the program is, and the journal stays.
+// Newest first, and an undo that fails stops the rest, so that the files are as a cut at that
+// point leaves them, which the next start repairs: it says where the program is, and the journal
+// stays.
 TEST(Plan, AnUndoThatFailsSaysWhereTheProgramIsAndKeepsTheJournal) {
     TempFolder folder;
     Renames renames(folder);
     DeleteFileW((folder / L"f3").c_str());
-    // Another file takes f1's name once it is renamed: g1 cannot go home.
-    renames.plan[1].action = [&] {
-        renames.held.Rename(L"f1", L"g1");
-        folder.Write(L"f1", "another file");
-    };
-    EXPECT_EQ(renames.Run(), "step 0, left at g1");
-    EXPECT_EQ(renames.undone, (std::vector<int>{2, 1}));
-    EXPECT_TRUE(Exists(folder / L"g0"));
-    EXPECT_TRUE(Exists(folder / L"g1"));
-    EXPECT_TRUE(Exists(folder / L"f2"));
+    const testing_support::FailChangesWhere fail(
+        [&](const platform::FileChange& c) { return c.kind == platform::FileChange::Kind::Rename && c.path == folder / L"g1"; },
+        ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(renames.Run(), "step " + std::to_string(static_cast<int>(kSteps[3])) + ", left at " +
+                                 platform::ToUtf8(folder / L"g1"));
+    EXPECT_EQ(Contents(folder).count(L"g0"), 1u);
+    EXPECT_EQ(Contents(folder).count(L"g1"), 1u);
+    EXPECT_EQ(Contents(folder).count(L"f2"), 1u);
     EXPECT_TRUE(Exists(renames.journal.Path()));
+}
+
+// A file set aside that cannot go takes nothing back: the job is done, and the journal that names
+// it stays for the next start.
+TEST(Plan, ARemovalThatFailsLeavesTheJobDoneAndTheJournalForTheNextStart) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the removal fails" : "it succeeds");
+        TempFolder folder;
+        Renames renames(folder);
+        folder.Write(L"~bum00000002.tmp", "set aside");
+        renames.record.aside = L"~bum00000002.tmp";
+        renames.record.plan.operations.push_back({Kind::Remove, apply::Step::OldBackup, L"~bum00000002.tmp", {}});
+        const testing_support::FailChangesWhere fail(
+            [&](const platform::FileChange& c) { return fails && c.kind == platform::FileChange::Kind::Delete; },
+            ERROR_ACCESS_DENIED);
+        EXPECT_EQ(renames.Run(), "done");
+        EXPECT_EQ(Contents(folder).count(L"g3"), 1u);
+        EXPECT_EQ(Exists(folder / L"~bum00000002.tmp"), fails);
+        EXPECT_EQ(Exists(renames.journal.Path()), fails);
+    }
+}
+
+// The plan, whole, is in the journal before the first change; the copy's note says how far the
+// job got.
+TEST(Plan, TheJournalHoldsThePlanBeforeTheFirstChangeAndHowFarTheCopyGot) {
+    TempFolder folder;
+    folder.Write(L"P.exe", "program");
+    const platform::HeldFolder held(folder.Path());
+    const apply::Journal journal(held, L"P.exe", L"");
+    apply::JournalRecord record{L"upgrade", L"01.23.10", L"09:12", folder.Path(), L"P.exe", L"P_old.exe",
+                                L"~bum00000001.tmp", L"", L"", L""};
+    record.plan = {{{Kind::Make, apply::Step::UpgradeInPlace, L"~bum00000001.tmp", {}},
+                    {Kind::Copy, apply::Step::UpgradeInPlace, L"~bum00000001.tmp", {}},
+                    {Kind::Rename, apply::Step::BackupRename, L"P.exe", L"P_old.exe"},
+                    {Kind::Rename, apply::Step::UpgradeInPlace, L"~bum00000001.tmp", L"P.exe"}},
+                   3};
+    std::vector<apply::JournalRecord> seen;  // the journal as each change found it
+    const auto read = [&] {
+        apply::JournalRecord now;
+        if (apply::ReadJournal(held, apply::JournalName(L"P.exe"), now) == apply::Found::Record) seen.push_back(now);
+    };
+    apply::JobActions actions;
+    actions.copy = [&](platform::HeldFile&, apply::JournalRecord& r) {
+        r.stagedSize = L"0";
+        r.stagedSha256 = std::wstring(64, L'e');
+    };
+    const testing_support::FailChangesWhere look(
+        [&](const platform::FileChange& c) {
+            if (c.kind == platform::FileChange::Kind::Create && c.path == folder / L"~bum00000001.tmp") read();
+            if (c.kind == platform::FileChange::Kind::Rename && c.path == folder / L"P.exe") read();
+            return false;
+        },
+        0);
+    apply::RunPlan(held, record, journal, actions);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].plan == record.plan);
+    EXPECT_EQ(seen[0].done, 0u);
+    EXPECT_TRUE(seen[0].stagedSha256.empty());
+    EXPECT_TRUE(seen[1].plan == record.plan);
+    EXPECT_EQ(seen[1].done, 2u);
+    EXPECT_EQ(seen[1].stagedSha256, std::wstring(64, L'e'));
+    EXPECT_FALSE(Exists(journal.Path()));
 }
