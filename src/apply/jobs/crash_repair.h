@@ -1,5 +1,5 @@
-// What becomes of a job that was cut off: from its journal and the files on disk, the job is
-// finished or undone, and the user is told which.
+// What becomes of a job that was cut off: the interpreter (plan.h) finishes or undoes the plan its
+// journal holds, and the user is told which.
 #pragma once
 
 #include <optional>
@@ -12,8 +12,8 @@ namespace apply {
 // At start: every journal the pointers in userFolder lead to. Nothing when there was nothing to
 // say; otherwise a line for each job. A repaired job's journal and pointer are removed, and the
 // repair leaves its line in the history; a repair that fails keeps them (failed is then set, and
-// the next start tries again). A damaged journal or pointer is reported and removed, never acted
-// on; so is one that names a link. A journal whose folder cannot be reached now keeps its pointer.
+// the next start tries again). A damaged journal, or one that names a link, is reported and kept
+// aside beside its program, never acted on; a damaged pointer is reported and removed. A journal whose folder cannot be reached now keeps its pointer.
 // A job another instance is running now is left alone. While userFolder is a link, nothing is read
 // or repaired: the words say so, and failed is set.
 std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed = nullptr);
@@ -24,7 +24,7 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
 std::optional<std::wstring> RepairWhereProgramsAreMissing(const std::wstring& folder, const std::wstring& userFolder);
 
 // Before a job on programFile in folder, with the program's lock held: the
-// journal beside it, if any, is repaired as above; a damaged one is reported and removed, and
+// journal beside it, if any, is repaired as above; a damaged one is reported and kept aside, and
 // this job does not go on, since what became of the earlier one is unknown. When there is no
 // journal, files of ours beside the program that no journal names are removed, quietly, where
 // they can be.

@@ -1,5 +1,5 @@
-// What both jobs do around their plans: take the program, write down what they start, turn a
-// failure of a check into the job's, and finish.
+// What both jobs do around their plans: take the program, write down what they start, and turn a
+// failure of a check into the job's.
 #pragma once
 
 #include <functional>

@@ -105,7 +105,7 @@ std::optional<Operation> DecodeOperation(const std::wstring& text) {
     return op;
 }
 
-// A count as the record writes it, no larger than limit.
+// A count of the plan's operations as the record writes it, no larger than limit.
 std::optional<size_t> ParseCount(const std::wstring& text, size_t limit) {
     const auto count = text.size() <= 4 ? ParseSize(text) : std::nullopt;
     if (!count || *count > limit) return std::nullopt;
@@ -156,12 +156,10 @@ bool FieldsParse(const JournalRecord& r) {
 }
 
 // Whether the plan acts on the record's names only, makes, fills and removes nothing but a file
-// of ours, has its point within it, and notes the copy's size and hash exactly once the copy is
-// done.
+// of ours, has a point, and notes the copy's size and hash exactly once the copy is done.
 bool PlanFits(const JournalRecord& r) {
     const std::vector<Operation>& operations = r.plan.operations;
-    if (r.plan.finishedAfter == 0 || r.plan.finishedAfter > operations.size() || r.done > operations.size())
-        return false;
+    if (r.plan.finishedAfter == 0) return false;
     const auto isNamed = [&](const std::wstring& name) {
         return name == r.program || name == r.backup || name == r.staged || (!r.aside.empty() && name == r.aside);
     };

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "apply/jobs/crash_repair.h"
+#include "apply/jobs/plans.h"
 #include "apply/records/journal.h"
 #include "platform/os/sha256.h"
 #include "apply/jobs/upgrade.h"
@@ -241,6 +242,11 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
              "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Victim.exe\nbackup=Victim_old.exe\n" + rest)},
         {"a size that does not parse", L"Tool X.exe", testing_support::ForgedUpgradeJournal("9 bytes")},
         {"a size too large for any file", L"Tool X.exe", testing_support::ForgedUpgradeJournal("99999999999999999999999")},
+        {"a plan that renames a file not the program's own", L"Tool X.exe",
+         testing_support::ForgedPlannedJournal(
+             "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\nstaged=" +
+             platform::ToUtf8(kStaged) +
+             "\naside=\nop=rename|3|Victim.exe|Tool X.exe\nfinished-after=1\ndone=0\nstaged-size=\nstaged-sha256=\n")},
     };
     for (const Case& c : cases) {
         // The program became its backup, the upgrade is staged: a repair would rename and delete.
@@ -270,6 +276,45 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
         EXPECT_EQ(Contents(parent), parentBefore) << c.what;
         EXPECT_EQ(ReadContent(system + L"regedit.exe"), regedit) << c.what;
         EXPECT_FALSE(testing_support::Exists(system + L"regedit_old.exe")) << c.what;
+    }
+}
+
+// The repair runs the plan the journal holds; an earlier version's journal, which held the names
+// only, by the plan its job had. The same files, cut after the program became the backup.
+TEST_F(RecoveryTest, TheRepairFollowsThePlanTheJournalHolds) {
+    const std::string v2 = "version 2";
+    const auto laterPoint = [](apply::JournalRecord& r) {
+        r.plan = apply::UpgradePlan(r);
+        r.plan.finishedAfter = r.plan.operations.size();  // finished only once all is done
+        r.done = 2;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(apply::JournalRecord&)> plan;  // nothing: an earlier version's journal
+        Files after;
+        std::wstring outcome;
+    } cases[] = {
+        {"an earlier version's", {}, {{L"Tool X.exe", v2}, {L"Tool X_old.exe", "version 1"}},
+         L"It has been finished: Tool X.exe is the new version, and Tool X_old.exe the previous one."},
+        {"one whose point comes later", laterPoint, {{L"Tool X.exe", "version 1"}},
+         L"It has been undone: Tool X.exe is as it was before."},
+    };
+    for (const Case& c : cases) {
+        TempFolder program;
+        program.Write(L"Tool X_old.exe", "version 1");
+        program.Write(kStaged, v2);
+        apply::JournalRecord record{L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                    kStaged, L"", std::to_wstring(v2.size()),
+                                    platform::FromUtf8(platform::Sha256Of(v2))};
+        if (c.plan) c.plan(record);
+        testing_support::WriteJournal(record, user.Path());
+        if (!c.plan) testing_support::WriteContent(program / apply::JournalName(L"Tool X.exe"),
+                                                   testing_support::ForgedUpgradeJournal(std::to_string(v2.size())));
+        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
+                  L"An upgrade of " + program.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. " + c.outcome)
+            << c.what;
+        EXPECT_EQ(Contents(program), c.after) << c.what;
+        EXPECT_FALSE(Left(program)) << c.what;
     }
 }
 

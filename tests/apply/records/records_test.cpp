@@ -181,6 +181,15 @@ const std::string kDowngradeLines = "operation=downgrade\ndate=01.23.10\ntime=09
                                     "backup=Tool X_old.exe\nstaged=Tool X01.23.10.exe\naside=~bum00000002.tmp\n"
                                     "staged-size=\nstaged-sha256=\n";
 
+// The same upgrade's journal with its plan, noted as far as the copy.
+const std::string kPlanLines =
+    "op=make|3|~bum00000001.tmp\nop=copy|3|~bum00000001.tmp\nop=check|3|~bum00000001.tmp\nop=check|1|Tool X.exe\n"
+    "op=reset|1|Tool X.exe\nop=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|~bum00000001.tmp|Tool X.exe\n"
+    "finished-after=6\ndone=2\n";
+const std::string kPlannedLines = "operation=upgrade\ndate=01.23.10\ntime=09:12\nprogram=Tool X.exe\nbackup=Tool X_old.exe\n"
+                                  "staged=~bum00000001.tmp\naside=\n" + kPlanLines +
+                                  "staged-size=9\nstaged-sha256=" + kHash + "\n";
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
@@ -189,8 +198,9 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }  // namespace
 
 // Each rule of the journal's reader, broken alone, makes the record damaged; the whole ones are
-// read. A rule dropped from the reader fails its row.
+// read, an earlier version's too. A rule dropped from the reader fails its row.
 TEST(Records, EachRuleOfTheJournalsReaderDamagesARecordThatBreaksIt) {
+    const auto Planned = testing_support::ForgedPlannedJournal;
     struct Case {
         const char* what;
         std::string text;                 // the whole file
@@ -242,6 +252,33 @@ TEST(Records, EachRuleOfTheJournalsReaderDamagesARecordThatBreaksIt) {
          testing_support::ForgedJournal(Replaced(kDowngradeLines, "aside=~bum00000002.tmp", "aside=Victim.exe"))},
         {"a file set aside that is the staged copy",
          testing_support::ForgedJournal(Replaced(kUpgradeLines, "aside=\n", "aside=~bum00000001.tmp\n"))},
+        {"a kept damaged journal as a file set aside",
+         testing_support::ForgedJournal(Replaced(kDowngradeLines, "aside=~bum00000002.tmp", "aside=~bum-damaged-1.tmp"))},
+        // With its plan: the same rules, and the plan's own.
+        {"a whole planned upgrade's", Planned(kPlannedLines), L"Tool X.exe", apply::Found::Record},
+        {"a planned one's fields under an earlier header", testing_support::ForgedJournal(kPlannedLines)},
+        {"a plan's key twice", Planned(kPlannedLines + "done=2\n")},
+        {"an operation of another kind", Planned(Replaced(kPlannedLines, "op=reset|", "op=move|"))},
+        {"a step beyond the last", Planned(Replaced(kPlannedLines, "op=reset|1|", "op=reset|4|"))},
+        {"a step that is no number", Planned(Replaced(kPlannedLines, "op=reset|1|", "op=reset|x|"))},
+        {"a rename without its target", Planned(Replaced(kPlannedLines, "|Tool X.exe|Tool X_old.exe", "|Tool X.exe"))},
+        {"a reset with a target", Planned(Replaced(kPlannedLines, "op=reset|1|Tool X.exe", "op=reset|1|Tool X.exe|x"))},
+        {"an operation on a file the record does not name",
+         Planned(Replaced(kPlannedLines, "op=reset|1|Tool X.exe", "op=reset|1|Victim.exe"))},
+        {"a rename to a file the record does not name",
+         Planned(Replaced(kPlannedLines, "|Tool X.exe|Tool X_old.exe", "|Tool X.exe|Victim.exe"))},
+        {"a rename onto itself", Planned(Replaced(kPlannedLines, "|Tool X.exe|Tool X_old.exe", "|Tool X.exe|Tool X.exe"))},
+        {"the program made", Planned(Replaced(kPlannedLines, "op=make|3|~bum00000001.tmp", "op=make|3|Tool X.exe"))},
+        {"a copy into the backup",
+         Planned(Replaced(kPlannedLines, "op=copy|3|~bum00000001.tmp", "op=copy|3|Tool X_old.exe"))},
+        {"the program removed", Planned(Replaced(kPlannedLines, "op=reset|1|", "op=remove|1|"))},
+        {"a point at none", Planned(Replaced(kPlannedLines, "finished-after=6", "finished-after=0"))},
+        {"a point beyond the plan", Planned(Replaced(kPlannedLines, "finished-after=6", "finished-after=8"))},
+        {"more done than the plan has", Planned(Replaced(kPlannedLines, "done=2", "done=8"))},
+        {"a count that is no number", Planned(Replaced(kPlannedLines, "done=2", "done=2x"))},
+        {"the copy's size and hash before it is done", Planned(Replaced(kPlannedLines, "done=2", "done=1"))},
+        {"the copy done without its size and hash",
+         Planned(Replaced(Replaced(kPlannedLines, "size=9", "size="), "sha256=" + kHash, "sha256="))},
     };
     const TempFolder folder;
     const platform::HeldFolder held(folder.Path());
