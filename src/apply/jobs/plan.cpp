@@ -22,15 +22,14 @@ void Remove(const HeldFolder& folder, const std::wstring& name) {
     folder.Delete(name);
 }
 
-// --- Running ---------------------------------------------------------------------------------
-
 // The job as it runs: the file it made and still holds, under the name it has now.
 class Run {
 public:
     Run(const HeldFolder& folder, JournalRecord& record, const JobActions& actions)
         : folder_(folder), record_(record), actions_(actions) {}
 
-    void Do(const Operation& op) {
+    // False when a file set aside stays: a removal fails quietly, as what counts is whether it went.
+    bool Do(const Operation& op) {
         switch (op.kind) {
         case Kind::Make:
             made_ = folder_.MakeHeld(op.name);
@@ -55,9 +54,14 @@ public:
                 folder_.Rename(op.name, op.target);
             }
             break;
-        case Kind::Remove:
-            break;  // RemoveSetAside
+        case Kind::Remove: {
+            bool gone = false;
+            SkippingFailures([&] { folder_.ResetAttributes(op.name); }, [&] { folder_.Delete(op.name); },
+                             [&] { gone = !folder_.Has(op.name); });
+            return gone;
         }
+        }
+        return true;
     }
 
     void Undo(const Operation& op) {
@@ -66,14 +70,6 @@ public:
         } else if (op.kind == Kind::Rename) {
             folder_.Rename(op.target, op.name);
         }
-    }
-
-    // A file set aside goes quietly: whether it went is what counts.
-    bool RemoveSetAside(const std::wstring& name) {
-        bool gone = false;
-        SkippingFailures([&] { folder_.ResetAttributes(name); }, [&] { folder_.Delete(name); },
-                         [&] { gone = !folder_.Has(name); });
-        return gone;
     }
 
 private:
@@ -114,8 +110,6 @@ void WriteFirstJournal(const Journal& journal, const JournalRecord& record) {
         throw Refusal::NeedsRights(record.folder);
     }
 }
-
-// --- Repairing -------------------------------------------------------------------------------
 
 // Whether each name the plan acts on is there, by its name as the plan spells it.
 using Names = std::map<std::wstring, bool>;
@@ -226,8 +220,7 @@ void RunPlan(const HeldFolder& folder, JournalRecord& record, const Journal& jou
         for (const Operation& op : operations) {
             step = op.step;
             // The journal that names a file set aside stays while the file does.
-            if (op.kind == Kind::Remove && !run.RemoveSetAside(op.name)) return;
-            run.Do(op);
+            if (!run.Do(op)) return;
             ++done;
             if (op.kind != Kind::Copy) continue;
             record.done = done;
