@@ -55,6 +55,15 @@ std::wstring Unreadable(const std::wstring& file, const Failure& failure) {
            file + L": " + failure.Description() + L" It will be tried again at the next start.";
 }
 
+// What the user is told of a job finished or undone.
+std::wstring Said(const JournalRecord& r, Repair repair) {
+    if (repair == Repair::Undone) return L"It has been undone: " + r.program + L" is as it was before.";
+    return r.operation == L"upgrade"
+               ? L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one."
+               : L"It has been finished: " + r.program + L" is the previous version, and " + r.staged +
+                     L" the one it replaced.";
+}
+
 // One journal, read and found whole, its program's lock held: what was found and done.
 std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, const Journal& journal,
                         const std::wstring& userFolder, bool& failed) {
@@ -63,23 +72,12 @@ std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, c
     HistoryLine history(L"repair", program, userFolder);
     history.TakeBefore();
     try {
-        // A journal of an earlier version holds the names only: its job's plan is built from them.
-        JournalRecord planned = record;
-        if (planned.plan.operations.empty()) planned.plan = PlanOf(record);
-        const Repair repair = RepairPlan(folder, planned);
-        if (repair == Repair::Unknown) {
-            journal.Remove();
-            return what + L" Its files have changed since (" + WhatIsThere(folder, record) + L"), so nothing was changed.";
-        }
+        const Repair repair = RepairPlan(folder, record);
         journal.Remove();
-        const std::wstring outcome = repair == Repair::Undone ? L"It has been undone: " + record.program + L" is as it was before."
-                                     : record.operation == L"upgrade"
-                                         ? L"It has been finished: " + record.program + L" is the new version, and " +
-                                               record.backup + L" the previous one."
-                                         : L"It has been finished: " + record.program + L" is the previous version, and " +
-                                               record.staged + L" the one it replaced.";
-        history.Repaired(repair == Repair::Finished ? L"finished" : L"undone", outcome);
-        return what + L" " + outcome;
+        if (repair == Repair::Unknown)
+            return what + L" Its files have changed since (" + WhatIsThere(folder, record) + L"), so nothing was changed.";
+        history.Repaired(repair == Repair::Finished ? L"finished" : L"undone", Said(record, repair));
+        return what + L" " + Said(record, repair);
     } catch (const Failure& failure) {
         failed = true;
         return what + L" It could not be repaired: " + failure.Description() +
@@ -99,10 +97,14 @@ bool NamesALink(const HeldFolder& folder, const JournalRecord& r) {
     return false;
 }
 
-// A journal found whole and naming only the program's own files beside it, themselves.
+// A journal found whole and naming only the program's own files beside it, themselves. An
+// earlier version's holds the names only: its job's plan is built from them.
 Found ReadWhole(const HeldFolder& folder, const Journal& journal, JournalRecord& record) {
     const Found found = journal.Read(record);
-    return found == Found::Record && NamesALink(folder, record) ? Found::Damaged : found;
+    if (found != Found::Record) return found;
+    if (NamesALink(folder, record)) return Found::Damaged;
+    if (record.plan.operations.empty()) record.plan = PlanOf(record);
+    return found;
 }
 
 // A damaged journal is never acted on: reported, and kept aside for a person to look at.
