@@ -1,26 +1,14 @@
 #include "support/faults.h"
 
-#include "platform/os/paths.h"
-
-#include <windows.h>
-
+#include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
-#include "platform/os/handles.h"
-#include "support/other_process.h"
+#include "platform/os/paths.h"
+#include "support/disk.h"
 
 namespace testing_support {
 namespace {
 
-std::wstring Key(std::wstring path) {
-    CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    return path;
-}
-
-unsigned long long SizeOf(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-}
+std::wstring Key(const std::wstring& path) { return UpperCase(path); }
 
 [[noreturn]] void Fail(unsigned long error, const platform::FileChange& change) {
     platform::ThrowError(error, L"Change", change.path, change.target);
@@ -72,12 +60,12 @@ WindowsAsItIs::WindowsAsItIs()
           std::lock_guard<std::mutex> lock(mutex_);
           const std::wstring path = Key(change.path);
           for (const std::wstring& folder : noRights_)
-              if (path.compare(0, folder.size(), folder) == 0) Fail(ERROR_ACCESS_DENIED, change);
+              if (path.compare(0, folder.size(), folder) == 0) Fail(platform::kAccessDenied, change);
           for (std::wstring& program : running_) {
               if (path != program) continue;
-              if (change.kind == Kind::Delete) Fail(ERROR_ACCESS_DENIED, change);
+              if (change.kind == Kind::Delete) Fail(platform::kAccessDenied, change);
               if (change.kind == Kind::Write || change.kind == Kind::Create || change.kind == Kind::Open)
-                  Fail(ERROR_SHARING_VIOLATION, change);
+                  Fail(platform::kSharingViolation, change);
               // The image runs on under its new name.
               if (change.kind == Kind::Rename) program = Key(change.target);
           }
@@ -108,7 +96,7 @@ void WindowsAsItIs::NoRights(const std::wstring& folder) {
 PowerCut::PowerCut(int n, Crash crash) : n_(n), crash_(crash) {
     replacement_.emplace(platform::FileChangeSeam(), [this](const platform::FileChange& change) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (++count_ > n_) Fail(ERROR_NOT_READY, change);
+        if (++count_ > n_) Fail(platform::kNotReady, change);
         Note(change);
     });
 }
@@ -126,10 +114,10 @@ void PowerCut::Note(const platform::FileChange& change) {
         files_[Key(change.path)] = {change.path, 0, true, true};
         break;
     case Kind::Write:
-        Track(change.path, SizeOf(change.path)).dirty = true;
+        Track(change.path, SizeOnDisk(change.path)).dirty = true;
         break;
     case Kind::Flush:
-        Track(change.path, 0) = {change.path, SizeOf(change.path), false};
+        Track(change.path, 0) = {change.path, SizeOnDisk(change.path), false};
         break;
     case Kind::Rename: {
         const auto found = files_.find(Key(change.path));
@@ -160,30 +148,14 @@ void PowerCut::Note(const platform::FileChange& change) {
 
 void PowerCut::Restart() {
     replacement_.reset();
-    for (auto rename = renames_.rbegin(); rename != renames_.rend(); ++rename)
-        MoveFileExW(rename->second.c_str(), rename->first.c_str(), 0);
+    for (auto rename = renames_.rbegin(); rename != renames_.rend(); ++rename) UndoRename(rename->second, rename->first);
     for (const auto& entry : files_) {
         const Written& file = entry.second;
         if (crash_ == Crash::Garbage && file.made) {
-            SetFileAttributesW(file.path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(file.path.c_str());
+            DropFile(file.path);
             continue;
         }
-        if (!file.dirty) continue;
-        platform::FileHandle handle = platform::OwnFile(
-            CreateFileW(file.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!handle) continue;
-        LARGE_INTEGER at;
-        at.QuadPart = static_cast<LONGLONG>(file.flushed);
-        SetFilePointerEx(handle.get(), at, nullptr, FILE_BEGIN);
-        if (crash_ == Crash::CutShort) {
-            SetEndOfFile(handle.get());
-            continue;
-        }
-        const unsigned long long size = SizeOf(file.path);
-        const std::string garbage(static_cast<size_t>(size > file.flushed ? size - file.flushed : 0), '\xA5');
-        DWORD written = 0;
-        WriteFile(handle.get(), garbage.data(), static_cast<DWORD>(garbage.size()), &written, nullptr);
+        if (file.dirty) KeepFlushed(file.path, file.flushed, crash_ == Crash::Garbage);
     }
     files_.clear();
     renames_.clear();
@@ -200,13 +172,5 @@ ActAt::ActAt(const std::wstring& path, int n, std::function<void()> action) : n_
         if (Key(read) == path && ++count_ == n_) action();
     });
 }
-
-HoldsLater::HoldsLater(std::wstring path, platform::FileChange::Kind kind)
-    : path_(Key(std::move(path))), kind_(kind),
-      replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {
-          if (!held_ && change.kind == kind_ && Key(change.path) == path_) held_ = HoldAgainstRenaming(change.path);
-      })) {}
-
-void HoldsLater::Release() { held_.reset(); }
 
 }  // namespace testing_support

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/os/file_changes.h"
-#include "platform/os/handles.h"
 
 namespace testing_support {
 
@@ -123,20 +122,6 @@ private:
     int n_, count_ = 0;
     std::optional<platform::Seam<void(const platform::FileChange&)>::Replacement> changes_;
     std::optional<platform::Seam<void(const std::wstring&)>::Replacement> reads_;
-};
-
-// A holder that comes once the job's checks are past: at the first change of kind on path, path
-// is held as HoldAgainstRenaming holds it (other_process.h), until Release.
-class HoldsLater {
-public:
-    HoldsLater(std::wstring path, platform::FileChange::Kind kind);
-    void Release();
-
-private:
-    std::wstring path_;
-    platform::FileChange::Kind kind_;
-    platform::FileHandle held_;
-    platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
 };
 
 }  // namespace testing_support

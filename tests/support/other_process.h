@@ -3,6 +3,9 @@
 // test itself against renaming.
 #pragma once
 
+#include "platform/os/file_changes.h"
+#include "platform/os/seam.h"
+
 #include <string>
 
 #include "platform/os/handles.h"
@@ -49,5 +52,19 @@ private:
 // Held as by a program that reads the file and lets others write it: it is in nobody's way, but
 // cannot be renamed or removed.
 platform::FileHandle HoldAgainstRenaming(const std::wstring& path);
+
+// A holder that comes once the job's checks are past: at the first change of kind on path, path
+// is held as HoldAgainstRenaming holds it (other_process.h), until Release.
+class HoldsLater {
+public:
+    HoldsLater(std::wstring path, platform::FileChange::Kind kind);
+    void Release();
+
+private:
+    std::wstring path_;
+    platform::FileChange::Kind kind_;
+    platform::FileHandle held_;
+    platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
+};
 
 }  // namespace testing_support

@@ -1,9 +1,5 @@
 #include "support/seams.h"
 
-#include <windows.h>
-
-#include <atomic>
-
 namespace testing_support {
 
 MessageRecorder::MessageRecorder()
@@ -24,33 +20,5 @@ SpecialFolders::SpecialFolders(std::map<int, std::wstring> folders)
           const auto found = folders_.find(id);
           return found == folders_.end() ? std::wstring() : found->second;
       })) {}
-
-namespace {
-
-std::atomic<unsigned long long> skipped{0};
-
-}  // namespace
-
-SkippedPauses::SkippedPauses()
-    : pauses_(platform::PauseSeam().Replace(Skip)),
-      ticks_(platform::TickSeam().Replace([] { return static_cast<unsigned long long>(GetTickCount64()) + skipped; })) {}
-
-void SkippedPauses::Skip(unsigned long milliseconds) { skipped += milliseconds; }
-
-Pauses::Pauses()
-    : replacement_(platform::PauseSeam().Replace([this](unsigned long milliseconds) {
-          SkippedPauses::Skip(milliseconds);
-          pauses_.push_back(milliseconds);
-          if (onPause) onPause(Total());
-      })) {}
-
-unsigned long Pauses::Total() const {
-    unsigned long total = 0;
-    for (const unsigned long pause : pauses_) total += pause;
-    return total;
-}
-
-FixedDate::FixedDate(platform::Date date)
-    : replacement_(platform::ClockSeam().Replace([date] { return date; })) {}
 
 }  // namespace testing_support

@@ -1,8 +1,7 @@
 #include "apply/records/records.h"
 
-#include <windows.h>
-
 #include "apply/rules/refusal.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
 
@@ -48,7 +47,7 @@ Found ReadRecord(const HeldFolder& folder, const std::wstring& name, std::string
     } catch (const LinkFound&) {
         return Found::Damaged;
     } catch (const Failure& failure) {
-        if (failure.Number() == ERROR_FILE_TOO_LARGE || failure.Number() == ERROR_BAD_FILE_TYPE) return Found::Damaged;
+        if (failure.Number() == platform::kFileTooLarge || failure.Number() == platform::kBadFileType) return Found::Damaged;
         throw;
     }
 }

@@ -1,5 +1,6 @@
 #include "apply/rules/refusal.h"
 
+#include "platform/os/error_numbers.h"
 #include "platform/os/paths.h"
 
 namespace apply {
@@ -24,8 +25,7 @@ std::wstring InUseWords(const std::wstring& held, const std::wstring& holders, b
 }
 
 bool IsHeldByAnother(const platform::Failure& failure) {
-    // ERROR_SHARING_VIOLATION and ERROR_LOCK_VIOLATION, named here without the system's headers.
-    return failure.Number() == 32 || failure.Number() == 33;
+    return failure.Number() == platform::kSharingViolation || failure.Number() == platform::kLockViolation;
 }
 
 }  // namespace apply

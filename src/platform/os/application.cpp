@@ -70,19 +70,6 @@ std::wstring ApplicationTitle() {
     return title;
 }
 
-Version ParseVersionResource(const void* data, std::size_t size) {
-    // VS_FIXEDFILEINFO sits after the key "VS_VERSION_INFO", found by its signature.
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t at = 0; at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
-        VS_FIXEDFILEINFO info;
-        std::memcpy(&info, bytes + at, sizeof info);
-        if (info.dwSignature == VS_FFI_SIGNATURE)
-            return {static_cast<int>(HIWORD(info.dwFileVersionMS)), static_cast<int>(LOWORD(info.dwFileVersionMS)),
-                    static_cast<int>(HIWORD(info.dwFileVersionLS)), static_cast<int>(LOWORD(info.dwFileVersionLS))};
-    }
-    ThrowError(ERROR_RESOURCE_DATA_NOT_FOUND, L"Read version resource");
-}
-
 Version ApplicationVersion() {
     const Resource resource = OwnVersionResource();
     return ParseVersionResource(resource.data, resource.size);

@@ -1,19 +1,10 @@
 #include "platform/os/clock.h"
 
-#include <windows.h>
-
 #include <cwchar>
 
+#include "platform/os/system_clock.h"
+
 namespace platform {
-namespace {
-
-Date LocalToday() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
-}  // namespace
 
 std::wstring FormatMmDdYy(const Date& date) {
     wchar_t text[16];
@@ -22,12 +13,12 @@ std::wstring FormatMmDdYy(const Date& date) {
 }
 
 Seam<Date()>& ClockSeam() {
-    static Seam<Date()> seam(LocalToday);
+    static Seam<Date()> seam(SystemNow);
     return seam;
 }
 
 Seam<unsigned long long()>& TickSeam() {
-    static Seam<unsigned long long()> seam([] { return static_cast<unsigned long long>(GetTickCount64()); });
+    static Seam<unsigned long long()> seam(SystemTicks);
     return seam;
 }
 

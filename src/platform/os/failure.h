@@ -33,7 +33,10 @@ private:
     std::string summary_;
 };
 
+// The system's own text for number, as FormatMessage gives it.
 std::wstring DescribeError(unsigned long number);
+// "path", or "path to target" for the two files of a rename or a copy.
+std::wstring PathAndTarget(const std::wstring& path, const std::wstring& target);
 // Whether the system refused for lack of rights (access denied).
 bool IsDenied(const Failure& failure);
 // The box shown for a failure no recovery caught: its number, description, operation and path.

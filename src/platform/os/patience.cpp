@@ -1,10 +1,9 @@
 #include "platform/os/patience.h"
 
-#include <windows.h>
-
 #include <algorithm>
 
 #include "platform/os/clock.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
 #include "platform/os/waiting.h"
@@ -17,7 +16,7 @@ constexpr unsigned long kFirstPause = 100, kLongestPause = 1000, kAllPauses = 10
 thread_local Patience* current = nullptr;
 
 bool IsBriefLock(unsigned long error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+    return error == kSharingViolation || error == kLockViolation || error == kAccessDenied;
 }
 
 bool IsRetried(FileChange::Kind kind) {
@@ -59,7 +58,7 @@ std::vector<Retried> Patience::Retries() const { return state_->retries; }
 
 bool Patience::TryAgain(const FileChange& change, unsigned long error, int tries) {
     if (!current || !IsRetried(change.kind) || !IsBriefLock(error)) return false;
-    if (error == ERROR_ACCESS_DENIED && !current->state_->MadeIn(FolderOf(change.path))) return false;
+    if (error == kAccessDenied && !current->state_->MadeIn(FolderOf(change.path))) return false;
     // However many changes meet a lock, the job waits no longer in all than one change may: the
     // time each pause took, by the clock, counts.
     State& state = *current->state_;

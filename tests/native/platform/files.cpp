@@ -1,0 +1,107 @@
+// Files on the in-memory disk.
+#include "platform/os/files.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "memory_disk.h"
+#include "platform/os/error_numbers.h"
+#include "platform/os/failure.h"
+#include "platform/os/file_changes.h"
+
+namespace platform {
+
+using memory_disk::Node;
+using memory_disk::NodePtr;
+
+struct FileReader::State {
+    std::wstring path;
+    NodePtr node;
+    bool holds = false;  // lets no one else change the file while it lives
+    ~State() {
+        if (!holds) return;
+        std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+        --node->readers;
+    }
+};
+
+namespace {
+
+NodePtr FileAt(const std::wstring& path, const wchar_t* operation) {
+    const NodePtr node = memory_disk::Find(path);
+    if (!node) ThrowError(memory_disk::ParentOf(path) ? kFileNotFound : kPathNotFound, operation, path);
+    if (node->folder) ThrowError(kAccessDenied, operation, path);
+    return node;
+}
+
+}  // namespace
+
+FileReader::FileReader(const std::wstring& path) : FileReader(FileAt(path, L"Open").get(), path, false) {}
+
+// On this disk an owned handle is a hold for reading: HoldForReading's, the only one that passes it.
+FileReader::FileReader(void* handle, std::wstring path, bool owned) : state_(std::make_unique<State>()) {
+    state_->path = std::move(path);
+    state_->node = static_cast<Node*>(handle)->shared_from_this();
+    state_->holds = owned;
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    if (owned) ++state_->node->readers;
+}
+
+FileReader::~FileReader() = default;
+FileReader::FileReader(FileReader&&) noexcept = default;
+FileReader& FileReader::operator=(FileReader&&) noexcept = default;
+
+const std::wstring& FileReader::Path() const { return state_->path; }
+void* FileReader::Handle() const { return state_->node.get(); }
+unsigned long long FileReader::Size() const {
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    return state_->node->content.size();
+}
+
+size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) {
+    FileReadSeam()(state_->path);
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    const std::string& content = state_->node->content;
+    if (offset >= content.size()) return 0;
+    const size_t done = std::min<size_t>(size, content.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, content.data() + offset, done);
+    return done;
+}
+
+FileReader HoldForReading(const std::wstring& path) {
+    const NodePtr node = FileAt(path, L"Open");
+    if (node->heldByOthers) ThrowError(kSharingViolation, L"Open", path);
+    return FileReader(node.get(), path, true);
+}
+
+unsigned GetAttributes(const std::wstring& path) {
+    const NodePtr node = memory_disk::Find(path);
+    if (!node) ThrowError(kFileNotFound, L"Read attributes", path);
+    return node->attributes;
+}
+
+FileIdentity IdentityOf(const std::wstring& path) {
+    const NodePtr node = memory_disk::Find(path);
+    if (!node) ThrowError(kFileNotFound, L"Open", path);
+    return {1, node->index};
+}
+
+std::optional<FolderEntry> Lookup(const std::wstring& path) {
+    if (path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+    const NodePtr node = memory_disk::Find(path);
+    if (!node) return std::nullopt;
+    return FolderEntry{node->name, node->attributes};
+}
+
+std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& prefix) {
+    static unsigned serial = 0x1907000;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t digits[16];
+        std::swprintf(digits, 16, L"%08x", serial++);
+        const std::wstring name = prefix + digits + L".tmp";
+        if (!memory_disk::Find(folder + name)) return name;
+    }
+    ThrowError(kFileExists, L"Find a free name in", folder);
+}
+
+}  // namespace platform

@@ -1,0 +1,331 @@
+// HeldFolder on the in-memory disk: each change announced as the real one announces it, and made
+// or refused as Windows makes or refuses it.
+#include "platform/os/held_folder.h"
+
+#include "memory_disk.h"
+#include "platform/os/error_numbers.h"
+#include "platform/os/failure.h"
+#include "platform/os/file_changes.h"
+#include "platform/os/patience.h"
+#include "platform/os/text.h"
+
+namespace platform {
+
+using memory_disk::Node;
+using memory_disk::NodePtr;
+
+struct HeldFile::State {
+    std::wstring path;
+    NodePtr node;
+    // A lock is removed when closed, as a file opened to be deleted on close.
+    ~State() {
+        std::lock_guard<std::recursive_mutex> held(memory_disk::Lock());
+        if (!node->locked) return;
+        node->locked = false;
+        if (const NodePtr folder = node->lockFolder.lock()) {
+            const std::wstring key = memory_disk::KeyOf(*folder, *node);
+            if (!key.empty()) folder->entries.erase(key);
+        }
+    }
+};
+
+namespace {
+
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+NodePtr NodeOf(const std::shared_ptr<void>& handle) { return std::static_pointer_cast<Node>(handle); }
+
+bool IsPlain(const std::wstring& name) {
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:*?\"<>|") == std::wstring::npos;
+}
+
+void RequirePlainName(const std::wstring& name, const std::wstring& folder, const wchar_t* operation) {
+    if (!IsPlain(name)) ThrowError(kInvalidName, operation, folder + name);
+}
+
+// A file that another program holds, or one held for reading, can be neither renamed nor removed.
+void RequireUnheld(const Node& node, const std::wstring& operation, const std::wstring& path) {
+    if (node.heldByOthers || node.readers) ThrowError(kSharingViolation, operation, path);
+}
+
+void RequireRights(const Node& folder, const std::wstring& operation, const std::wstring& path) {
+    if (folder.noRights) ThrowError(kAccessDenied, operation, path);
+}
+
+}  // namespace
+
+HeldFile::HeldFile() = default;
+HeldFile::HeldFile(void* handle, std::wstring path) : state_(std::make_unique<State>()) {
+    state_->node = static_cast<Node*>(handle)->shared_from_this();
+    state_->path = std::move(path);
+}
+HeldFile::HeldFile(HeldFile&&) noexcept = default;
+HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
+HeldFile::~HeldFile() = default;
+const std::wstring& HeldFile::Path() const { return state_->path; }
+void* HeldFile::Handle() const { return state_ ? state_->node.get() : nullptr; }
+FileReader HeldFile::Reader() const { return FileReader(state_->node.get(), state_->path, false); }
+
+HeldFolder::HeldFolder(std::wstring path) : path_(std::move(path)) {
+    const NodePtr node = memory_disk::Find(path_);
+    if (!node || !node->folder) ThrowError(kPathNotFound, L"Open", path_);
+    handle_ = node;
+    final_ = path_;
+}
+
+HeldFolder::HeldFolder(std::wstring path, void* handle)
+    : path_(std::move(path)), final_(path_), handle_(static_cast<Node*>(handle)->shared_from_this()) {}
+
+HeldFolder HeldFolder::Itself(const std::wstring& path) { return HeldFolder(path); }
+
+HeldFolder HeldFolder::MakeItself(const std::wstring& path) {
+    const std::vector<std::wstring> parts = memory_disk::Parts(path);
+    std::wstring folder = parts.at(0) + L"\\";
+    for (size_t i = 1; i < parts.size(); ++i) {
+        folder += parts[i] + L"\\";
+        if (memory_disk::Find(folder)) continue;
+        MakeChange({FileChange::Kind::MakeFolder, folder}, [&] {
+            const Guard guard(memory_disk::Lock());
+            const NodePtr parent = memory_disk::ParentOf(folder);
+            if (!parent) ThrowError(kPathNotFound, L"Make folder", folder);
+            RequireRights(*parent, L"Make folder", folder);
+            parent->entries[memory_disk::Upper(parts[i])] = memory_disk::NewNode(parts[i], true);
+        });
+    }
+    return HeldFolder(path);
+}
+
+void HeldFolder::RequireInPlace() const {
+    if (memory_disk::Find(path_) != NodeOf(handle_)) ThrowError(kFileInvalid, L"Find again", path_);
+}
+
+std::optional<unsigned> HeldFolder::Attributes(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Read attributes");
+    const Guard guard(memory_disk::Lock());
+    const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
+    if (found == NodeOf(handle_)->entries.end()) return std::nullopt;
+    return found->second->attributes;
+}
+
+unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
+    if (const auto attributes = Attributes(name)) return *attributes;
+    ThrowError(kFileNotFound, L"Read attributes", PathOf(name));
+}
+
+void HeldFolder::ResetAttributes(const std::wstring& name) const {
+    BeforeChange({FileChange::Kind::Attributes, PathOf(name)});
+    const Guard guard(memory_disk::Lock());
+    const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
+    if (found == NodeOf(handle_)->entries.end()) ThrowError(kFileNotFound, L"Reset attributes", PathOf(name));
+    RequireRights(*NodeOf(handle_), L"Reset attributes", PathOf(name));
+    found->second->attributes = found->second->folder ? kDirectory : 0x80;  // FILE_ATTRIBUTE_NORMAL
+}
+
+namespace {
+
+// Moves the entry key of folder to the name to; replace: over a file of that name.
+void Move(Node& folder, const std::wstring& key, const std::wstring& to, bool replace, const std::wstring& from,
+          const std::wstring& path) {
+    const auto found = folder.entries.find(key);
+    if (found == folder.entries.end()) ThrowError(kFileNotFound, L"Rename", from, path);
+    RequireRights(folder, L"Rename", from);
+    RequireUnheld(*found->second, L"Rename", from);
+    const NodePtr node = found->second;
+    const std::wstring toKey = memory_disk::Upper(to);
+    const auto there = folder.entries.find(toKey);
+    if (there != folder.entries.end() && there->second != node) {
+        if (!replace) ThrowError(kAlreadyExists, L"Rename", from, path);
+        if (there->second->folder || (there->second->attributes & kReadOnly)) ThrowError(kAccessDenied, L"Rename", from, path);
+        RequireUnheld(*there->second, L"Rename", from);
+    }
+    folder.entries.erase(found);
+    node->name = to;
+    folder.entries[toKey] = node;
+}
+
+}  // namespace
+
+void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {
+    RequirePlainName(to, path_, L"Rename");
+    MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to), true}, [&] {
+        const Guard guard(memory_disk::Lock());
+        RequireInPlace();
+        const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(from));
+        if (found != NodeOf(handle_)->entries.end() && found->second->folder)
+            ThrowError(kAccessDenied, L"Rename", PathOf(from), PathOf(to));
+        Move(*NodeOf(handle_), memory_disk::Upper(from), to, false, PathOf(from), PathOf(to));
+    });
+}
+
+void HeldFolder::Delete(const std::wstring& name) const { DeleteEntry(name, 0); }
+
+void HeldFolder::DeleteFolder(const std::wstring& name) const { DeleteEntry(name, 1); }
+
+void HeldFolder::DeleteEntry(const std::wstring& name, unsigned long options) const {
+    MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
+        const Guard guard(memory_disk::Lock());
+        RequireInPlace();
+        Node& folder = *NodeOf(handle_);
+        const auto found = folder.entries.find(memory_disk::Upper(name));
+        if (found == folder.entries.end() || found->second->folder != (options == 1))
+            ThrowError(kFileNotFound, L"Delete", PathOf(name));
+        RequireRights(folder, L"Delete", PathOf(name));
+        if (found->second->attributes & kReadOnly) ThrowError(kAccessDenied, L"Delete", PathOf(name));
+        if (!found->second->entries.empty()) ThrowError(kDirectoryNotEmpty, L"Delete", PathOf(name));
+        RequireUnheld(*found->second, L"Delete", PathOf(name));
+        folder.entries.erase(found);
+    });
+}
+
+void HeldFolder::RemoveLeftover(const std::wstring& name) const {
+    if (!Has(name)) return;
+    ResetAttributes(name);
+    Delete(name);
+}
+
+HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Create");
+    HeldFile held;
+    MakeChange({FileChange::Kind::Create, PathOf(name)}, [&] {
+        const Guard guard(memory_disk::Lock());
+        RequireInPlace();
+        Node& folder = *NodeOf(handle_);
+        RequireRights(folder, L"Create", PathOf(name));
+        NodePtr& entry = folder.entries[memory_disk::Upper(name)];
+        if (entry) ThrowError(kFileExists, L"Create", PathOf(name));
+        entry = memory_disk::NewNode(name, false);
+        held = HeldFile(entry.get(), PathOf(name));
+    });
+    return held;
+}
+
+void HeldFolder::RenameHeld(const HeldFile& held, const std::wstring& to) const {
+    RequirePlainName(to, path_, L"Rename");
+    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to), true}, [&] {
+        const Guard guard(memory_disk::Lock());
+        RequireInPlace();
+        Node& folder = *NodeOf(handle_);
+        const std::wstring key = memory_disk::KeyOf(folder, *static_cast<Node*>(held.Handle()));
+        Move(folder, key, to, false, held.Path(), PathOf(to));
+    });
+}
+
+void HeldFolder::DeleteHeld(HeldFile& held) const {
+    MakeChange({FileChange::Kind::Delete, held.Path()}, [&] {
+        const Guard guard(memory_disk::Lock());
+        RequireInPlace();
+        Node& folder = *NodeOf(handle_);
+        RequireRights(folder, L"Delete", held.Path());
+        const std::wstring key = memory_disk::KeyOf(folder, *static_cast<Node*>(held.Handle()));
+        if (key.empty()) ThrowError(kFileNotFound, L"Delete", held.Path());
+        folder.entries.erase(key);
+    });
+    held = HeldFile();
+}
+
+FileReader HeldFolder::Read(const std::wstring& name) const {
+    const Guard guard(memory_disk::Lock());
+    const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
+    if (found == NodeOf(handle_)->entries.end() || found->second->folder) ThrowError(kFileNotFound, L"Open", PathOf(name));
+    return FileReader(found->second.get(), PathOf(name), false);
+}
+
+bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const {
+    RequirePlainName(name, path_, L"Open");
+    bool held = false;
+    try {
+        MakeChange({forWriting ? FileChange::Kind::Open : FileChange::Kind::Claim, PathOf(name)}, [&] {
+            const Guard guard(memory_disk::Lock());
+            const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
+            if (found != NodeOf(handle_)->entries.end() && found->second->heldByOthers)
+                ThrowError(kSharingViolation, L"Open", PathOf(name));
+        });
+    } catch (const Failure& failure) {
+        if (failure.Number() != kSharingViolation) throw;
+        held = true;
+    }
+    return held;
+}
+
+void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& written, const std::string& content,
+                             bool hidden) const {
+    RequirePlainName(name, path_, L"Write");
+    Attributes(name);
+    RemoveLeftover(written);
+    NodePtr file;
+    MakeChange({FileChange::Kind::Create, PathOf(written)}, [&] {
+        const Guard guard(memory_disk::Lock());
+        RequireInPlace();
+        Node& folder = *NodeOf(handle_);
+        RequireRights(folder, L"Write", PathOf(written));
+        NodePtr& entry = folder.entries[memory_disk::Upper(written)];
+        if (entry) ThrowError(kFileExists, L"Write", PathOf(written));
+        entry = memory_disk::NewNode(written, false);
+        if (hidden) entry->attributes |= kHidden;
+        file = entry;
+    });
+    BeforeChange({FileChange::Kind::Write, PathOf(written)});
+    file->content = content;
+    BeforeChange({FileChange::Kind::Flush, PathOf(written)});
+    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name), true}, [&] {
+        const Guard guard(memory_disk::Lock());
+        RequireInPlace();
+        Node& folder = *NodeOf(handle_);
+        Move(folder, memory_disk::KeyOf(folder, *file), name, true, PathOf(written), PathOf(name));
+    });
+}
+
+std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name, unsigned long limit) const {
+    NodePtr file;
+    {
+        const Guard guard(memory_disk::Lock());
+        const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
+        if (found == NodeOf(handle_)->entries.end()) return std::nullopt;
+        file = found->second;
+    }
+    if (file->folder) ThrowError(kBadFileType, L"Open", PathOf(name));
+    if (file->content.size() > limit) ThrowError(kFileTooLarge, L"Open", PathOf(name));
+    // As the real reader reads: the content, then the end of the file.
+    FileReadSeam()(PathOf(name));
+    if (!file->content.empty()) FileReadSeam()(PathOf(name));
+    return file->content;
+}
+
+void HeldFolder::Append(const std::wstring& name, const std::string& line) const {
+    RequirePlainName(name, path_, L"Open");
+    NodePtr file;
+    {
+        const Guard guard(memory_disk::Lock());
+        Node& folder = *NodeOf(handle_);
+        NodePtr& entry = folder.entries[memory_disk::Upper(name)];
+        if (!entry) {
+            RequireRights(folder, L"Open", PathOf(name));
+            entry = memory_disk::NewNode(name, false);
+        }
+        file = entry;
+    }
+    BeforeChange({FileChange::Kind::Write, PathOf(name)});
+    const Guard guard(memory_disk::Lock());
+    file->content += line;
+}
+
+bool HeldFolder::RemoveLink(const std::wstring&) const { return false; }
+
+HeldFile HeldFolder::TryLock(const std::wstring& name) const {
+    RequirePlainName(name, path_, L"Create lock");
+    BeforeChange({FileChange::Kind::Create, PathOf(name)});
+    const Guard guard(memory_disk::Lock());
+    Node& folder = *NodeOf(handle_);
+    NodePtr& entry = folder.entries[memory_disk::Upper(name)];
+    if (entry && entry->locked) return {};
+    RequireRights(folder, L"Create lock", PathOf(name));
+    // A stale one, which a power cut left, is taken over.
+    entry = memory_disk::NewNode(name, false);
+    entry->attributes |= kHidden;
+    entry->locked = true;
+    entry->lockFolder = NodeOf(handle_);
+    Patience::Ended({FileChange::Kind::Create, PathOf(name)}, 1, true);
+    return HeldFile(entry.get(), PathOf(name));
+}
+
+}  // namespace platform
