@@ -1,8 +1,6 @@
 // Every change a job or the crash repair makes, failed in turn with each error a user meets, every
 // read failed, and the power cut after each change, as either kind of disk keeps what it had: whatever happens, the program ends under its name as the old or the
 // new version, with its backups, and nothing of ours is left once the next start has run.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -15,6 +13,7 @@
 #include "apply/jobs/crash_repair.h"
 #include "apply/records/journal.h"
 #include "apply/jobs/outcome.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/text.h"
 #include "support/journals.h"
@@ -31,7 +30,8 @@ using testing_support::Files;
 
 namespace {
 
-const unsigned long kErrors[] = {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_DISK_FULL, ERROR_FILE_NOT_FOUND};
+const unsigned long kErrors[] = {platform::kAccessDenied, platform::kSharingViolation, platform::kDiskFull,
+                                 platform::kFileNotFound};
 const std::wstring kDated = L"Tool X01.23.10.exe";
 
 struct Job {
@@ -120,7 +120,7 @@ void SweepFailures(const Job& job) {
         for (const unsigned long error : kErrors) {
             // A brief lock is tried again: once it has gone, and when it never goes.
             for (const bool forGood : {false, true}) {
-                if (forGood && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) continue;
+                if (forGood && error != platform::kAccessDenied && error != platform::kSharingViolation) continue;
                 SCOPED_TRACE(std::string(job.name) + ": change " + std::to_string(n) + " of " +
                              std::to_string(count) + " fails with " + std::to_string(error) +
                              (forGood ? ", each try again too" : ""));
@@ -152,7 +152,7 @@ void SweepReadFailures(const Job& job) {
         Case c(job);
         apply::Outcome outcome;
         {
-            const testing_support::FailNthRead fail(n, ERROR_NETNAME_DELETED);
+            const testing_support::FailNthRead fail(n, platform::kNetNameDeleted);
             outcome = c.RunJob();
         }
         ExpectWhole(c, outcome);
@@ -236,7 +236,7 @@ TEST_P(Sweep, ThePowerCutAfterEveryChangeThenARepairReadFails) {
     SweepPowerCuts(
         GetParam(),
         [](int read, Case& c) {
-            const testing_support::FailNthRead fail(read, ERROR_NETNAME_DELETED, true);
+            const testing_support::FailNthRead fail(read, platform::kNetNameDeleted, true);
             // A listing that fails ends the start with a run-time error, as the window shows it.
             platform::SkippingFailures([&] { c.Start(); });
         },
@@ -264,9 +264,20 @@ std::string Named(const Job& job) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, Sweep, testing::ValuesIn(kJobs),
+#ifdef _WIN32
+// On real files, under Wine or Windows: one upgrade and one downgrade, the repair's changes failed
+// with one error. The native build runs every job with every error over the in-memory disk.
+const Job kSweptJobs[] = {kJobs[0], kJobs[2]};
+const unsigned long kSweptErrors[] = {platform::kAccessDenied};
+#else
+const auto& kSweptJobs = kJobs;
+const auto& kSweptErrors = kErrors;
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Sweep, testing::ValuesIn(kSweptJobs),
                          [](const testing::TestParamInfo<Job>& info) { return Named(info.param); });
-INSTANTIATE_TEST_SUITE_P(Jobs, RepairSweep, testing::Combine(testing::ValuesIn(kJobs), testing::ValuesIn(kErrors)),
+INSTANTIATE_TEST_SUITE_P(Jobs, RepairSweep,
+                         testing::Combine(testing::ValuesIn(kSweptJobs), testing::ValuesIn(kSweptErrors)),
                          [](const testing::TestParamInfo<std::tuple<Job, unsigned long>>& info) {
                              return Named(std::get<0>(info.param)) + "Error" + std::to_string(std::get<1>(info.param));
                          });
@@ -306,7 +317,7 @@ TEST(SweepFound, EachBreachInARowOfItsOwn) {
         Case c(row.job);
         apply::Outcome outcome;
         {
-            const testing_support::FailChangesWhere fail(row.which, ERROR_ACCESS_DENIED);
+            const testing_support::FailChangesWhere fail(row.which, platform::kAccessDenied);
             outcome = c.RunJob();
         }
         EXPECT_EQ(outcome.kind, row.outcome) << row.what;

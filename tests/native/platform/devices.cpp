@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "memory_disk.h"
+#include "platform/os/clock.h"
 #include "platform/os/copy.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/file_changes.h"

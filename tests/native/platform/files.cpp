@@ -8,6 +8,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
 #include "platform/os/file_changes.h"
+#include "platform/os/text.h"
 
 namespace platform {
 
@@ -102,6 +103,40 @@ std::wstring FreeTemporaryName(const std::wstring& folder, const std::wstring& p
         if (!memory_disk::Find(folder + name)) return name;
     }
     ThrowError(kFileExists, L"Find a free name in", folder);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+struct DirListing::State {
+    std::vector<std::wstring> names;
+    size_t next = 0;
+};
+
+DirListing::DirListing() : state_(std::make_unique<State>()) {}
+DirListing::~DirListing() = default;
+
+std::wstring DirListing::First(const std::wstring& path, unsigned mask) {
+    state_->names.clear();
+    state_->next = 0;
+    const size_t slash = path.rfind(L'\\');
+    const std::wstring pattern = path.substr(slash + 1);
+    const NodePtr folder = memory_disk::Find(path.substr(0, slash + 1));
+    if (folder && folder->folder) {
+        std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+        for (const auto& [key, node] : folder->entries) {
+            const unsigned attributes = node->attributes;
+            if ((attributes & kDirectory) && !(mask & kDirectory)) continue;
+            if ((attributes & (kHidden | kSystem)) & ~mask) continue;
+            if (pattern.empty() || MatchesPattern(node->name, pattern)) state_->names.push_back(node->name);
+        }
+    }
+    return Next();
+}
+
+std::wstring DirListing::Next() {
+    return state_->next < state_->names.size() ? state_->names[state_->next++] : std::wstring();
 }
 
 }  // namespace platform

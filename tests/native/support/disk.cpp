@@ -1,0 +1,37 @@
+// The power cut's work on the in-memory disk.
+#include "support/disk.h"
+
+#include "memory_disk.h"
+
+namespace testing_support {
+
+std::wstring UpperCase(const std::wstring& path) { return memory_disk::Upper(path); }
+
+unsigned long long SizeOnDisk(const std::wstring& path) {
+    const auto node = memory_disk::Find(path);
+    return node ? node->content.size() : 0;
+}
+
+void UndoRename(const std::wstring& to, const std::wstring& from) {
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    const auto node = memory_disk::Find(to);
+    const auto folder = memory_disk::ParentOf(to), home = memory_disk::ParentOf(from);
+    if (!node || !folder || !home || memory_disk::Find(from)) return;
+    folder->entries.erase(memory_disk::KeyOf(*folder, *node));
+    node->name = from.substr(from.rfind(L'\\') + 1);
+    home->entries[memory_disk::Upper(node->name)] = node;
+}
+
+void DropFile(const std::wstring& path) { memory_disk::RemoveTree(path); }
+
+void KeepFlushed(const std::wstring& path, unsigned long long flushed, bool garbage) {
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    const auto node = memory_disk::Find(path);
+    if (!node || node->content.size() <= flushed) return;
+    if (garbage)
+        node->content.replace(flushed, std::string::npos, node->content.size() - flushed, '\xA5');
+    else
+        node->content.resize(flushed);
+}
+
+}  // namespace testing_support

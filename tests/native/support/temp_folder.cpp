@@ -1,0 +1,81 @@
+// The tests' folders and files on the in-memory disk.
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "memory_disk.h"
+#include "platform/os/files.h"
+#include "platform/os/text.h"
+
+namespace testing_support {
+
+TempFolder::TempFolder() {
+    static int serial = 0;
+    path_ = L"C:\\users\\test\\Temp\\brevlo-" + std::to_wstring(++serial) + L"\\";
+    memory_disk::RemoveTree(path_);
+    memory_disk::MakeFolders(path_);
+}
+
+TempFolder::TempFolder(const std::wstring& exactPath) : path_(exactPath.back() == L'\\' ? exactPath : exactPath + L"\\") {
+    memory_disk::RemoveTree(path_);
+    memory_disk::MakeFolders(path_);
+}
+
+TempFolder::~TempFolder() { memory_disk::RemoveTree(path_); }
+
+void TempFolder::Write(const std::wstring& name, const std::string& content) const { WriteContent(path_ + name, content); }
+
+std::wstring TempFolder::MakeFolder(const std::wstring& name) const {
+    memory_disk::MakeFolders(path_ + name);
+    return path_ + name + L"\\";
+}
+
+void WriteContent(const std::wstring& path, const std::string& content) { memory_disk::WriteFile(path, content); }
+
+std::string Program(const std::string& tag) {
+    // A real Windows program of the build's, read from the host.
+    static const std::string program = [] {
+        std::ifstream file(BREVLO_NATIVE_PROGRAM, std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (content.compare(0, 2, "MZ") != 0) ADD_FAILURE() << "no program to copy at " << BREVLO_NATIVE_PROGRAM;
+        return content;
+    }();
+    return program + tag;
+}
+
+std::vector<std::wstring> ListNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    const auto node = memory_disk::Find(folder);
+    if (!node) return names;
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    for (const auto& [key, entry] : node->entries) names.push_back(entry->name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Files Contents(const TempFolder& folder) {
+    Files files;
+    for (const std::wstring& name : ListNames(folder.Path())) files[name] = ReadContent(folder / name);
+    return files;
+}
+
+std::string ReadContent(const std::wstring& path) {
+    const auto node = memory_disk::Find(path);
+    if (!node || node->folder) return "<missing>";
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    return node->content;
+}
+
+bool Exists(const std::wstring& path) { return memory_disk::Find(path) != nullptr; }
+
+void SetAttributes(const std::wstring& path, unsigned attributes) {
+    if (const auto node = memory_disk::Find(path)) node->attributes = attributes;
+}
+
+void RemoveTree(const std::wstring& path) { memory_disk::RemoveTree(path); }
+
+}  // namespace testing_support
