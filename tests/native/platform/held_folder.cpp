@@ -192,7 +192,7 @@ HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
         Node& folder = *NodeOf(handle_);
         RequireRights(folder, L"Create", PathOf(name));
         NodePtr& entry = folder.entries[memory_disk::Upper(name)];
-        if (entry) ThrowError(kFileExists, L"Create", PathOf(name));
+        if (entry) ThrowError(kAlreadyExists, L"Create", PathOf(name));
         entry = memory_disk::NewNode(name, false);
         held = HeldFile(entry.get(), PathOf(name));
     });
@@ -259,7 +259,7 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
         Node& folder = *NodeOf(handle_);
         RequireRights(folder, L"Write", PathOf(written));
         NodePtr& entry = folder.entries[memory_disk::Upper(written)];
-        if (entry) ThrowError(kFileExists, L"Write", PathOf(written));
+        if (entry) ThrowError(kAlreadyExists, L"Write", PathOf(written));
         entry = memory_disk::NewNode(written, false);
         if (hidden) entry->attributes |= kHidden;
         file = entry;
