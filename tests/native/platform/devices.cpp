@@ -10,6 +10,7 @@
 #include "platform/os/links.h"
 #include "platform/os/paths.h"
 #include "platform/os/program_lock.h"
+#include "platform/os/shell.h"
 #include "platform/os/signature.h"
 #include "platform/os/waiting.h"
 
@@ -80,5 +81,13 @@ SignatureCheck VerifySignature(const FileReader&) { return {SignatureCheck::Resu
 // --- holders: no other program runs here
 
 std::vector<FileHolder> HoldersOf(const std::wstring&) { return {}; }
+
+}  // namespace platform
+
+namespace platform {
+
+// --- the user's folder of the utility
+
+std::wstring UserDataFolder() { return L"C:\\users\\test\\AppData\\Local\\Brevlo Upgrade Manager\\"; }
 
 }  // namespace platform
