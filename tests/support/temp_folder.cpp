@@ -227,4 +227,6 @@ void RemoveTree(const std::wstring& path) {
     if (!left.empty()) Fail("could not remove", left.front(), ERROR_ACCESS_DENIED);
 }
 
+void RemoveFile(const std::wstring& path) { DeleteFileW(path.c_str()); }
+
 }  // namespace testing_support

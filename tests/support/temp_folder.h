@@ -64,5 +64,7 @@ bool Exists(const std::wstring& path);
 void SetAttributes(const std::wstring& path, unsigned attributes);
 // Removes a folder and everything in it, read-only and hidden files included.
 void RemoveTree(const std::wstring& path);
+// Removes a file, quietly when it is not there.
+void RemoveFile(const std::wstring& path);
 
 }  // namespace testing_support

@@ -1,11 +1,10 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "apply/jobs/plan.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
 #include "platform/os/text.h"
 #include "support/faults.h"
@@ -58,7 +57,7 @@ TEST(Plan, TheOperationThatFailsGivesItsStepAndThoseBeforeItAreTakenBack) {
         TempFolder folder;
         Renames renames(folder);
         // Its file gone: the rename fails for real.
-        if (failing < 4) DeleteFileW((folder / (L"f" + std::to_wstring(failing))).c_str());
+        if (failing < 4) testing_support::RemoveFile(folder / (L"f" + std::to_wstring(failing)));
         const std::string outcome = renames.Run();
         EXPECT_FALSE(Exists(renames.journal.Path()));
         if (failing == 4) {
@@ -81,10 +80,10 @@ TEST(Plan, TheOperationThatFailsGivesItsStepAndThoseBeforeItAreTakenBack) {
 TEST(Plan, AnUndoThatFailsSaysWhereTheProgramIsAndKeepsTheJournal) {
     TempFolder folder;
     Renames renames(folder);
-    DeleteFileW((folder / L"f3").c_str());
+    testing_support::RemoveFile(folder / L"f3");
     const testing_support::FailChangesWhere fail(
         [&](const platform::FileChange& c) { return c.kind == platform::FileChange::Kind::Rename && c.path == folder / L"g1"; },
-        ERROR_ALREADY_EXISTS);
+        platform::kAlreadyExists);
     EXPECT_EQ(renames.Run(), "step " + std::to_string(static_cast<int>(kSteps[3])) + ", left at " +
                                  platform::ToUtf8(folder / L"g1"));
     EXPECT_EQ(Contents(folder).count(L"g0"), 1u);
@@ -105,7 +104,7 @@ TEST(Plan, ARemovalThatFailsLeavesTheJobDoneAndTheJournalForTheNextStart) {
         renames.record.plan.operations.push_back({Kind::Remove, apply::Step::OldBackup, L"~bum00000002.tmp", {}});
         const testing_support::FailChangesWhere fail(
             [&](const platform::FileChange& c) { return fails && c.kind == platform::FileChange::Kind::Delete; },
-            ERROR_ACCESS_DENIED);
+            platform::kAccessDenied);
         EXPECT_EQ(renames.Run(), "done");
         EXPECT_EQ(Contents(folder).count(L"g3"), 1u);
         EXPECT_EQ(Exists(folder / L"~bum00000002.tmp"), fails);
@@ -121,7 +120,7 @@ TEST(Plan, TheJournalHoldsThePlanBeforeTheFirstChangeAndHowFarTheCopyGot) {
     const platform::HeldFolder held(folder.Path());
     const apply::Journal journal(held, L"P.exe", L"");
     apply::JournalRecord record{L"upgrade", L"01.23.10", L"09:12", folder.Path(), L"P.exe", L"P_old.exe",
-                                L"~bum00000001.tmp", L"", L"", L""};
+                                L"~bum00000001.tmp", L"", L"", L"", {}, 0};
     record.plan = {{{Kind::Make, apply::Step::UpgradeInPlace, L"~bum00000001.tmp", {}},
                     {Kind::Copy, apply::Step::UpgradeInPlace, L"~bum00000001.tmp", {}},
                     {Kind::Rename, apply::Step::BackupRename, L"P.exe", L"P_old.exe"},

@@ -78,4 +78,6 @@ void SetAttributes(const std::wstring& path, unsigned attributes) {
 
 void RemoveTree(const std::wstring& path) { memory_disk::RemoveTree(path); }
 
+void RemoveFile(const std::wstring& path) { memory_disk::RemoveTree(path); }
+
 }  // namespace testing_support
