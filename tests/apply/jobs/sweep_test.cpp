@@ -1,6 +1,8 @@
 // Every change a job or the crash repair makes, failed in turn with each error a user meets, every
-// read failed, and the power cut after each change, as either kind of disk keeps what it had: whatever happens, the program ends under its name as the old or the
-// new version, with its backups, and nothing of ours is left once the next start has run.
+// read failed, and the power cut after each change, as either kind of disk keeps what it had:
+// whatever happens, the program ends under its name as the old or the new version, with its
+// backups, and nothing of ours is left once the next start has run. Built natively, over the
+// in-memory disk, it sweeps everything; on real files, a case of each kind.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "apply/jobs/crash_repair.h"
 #include "apply/records/journal.h"
@@ -57,6 +60,27 @@ const Job kJobs[] = {
     {"a downgrade with a same-day dated copy", false, true},
     {"a downgrade without one", false, false},
 };
+
+#ifdef _WIN32
+// On real files, under Wine or Windows, the sweep keeps one upgrade and one downgrade, the repair's
+// changes failed with one error, and of the changes (or reads) the first, the middle and the last:
+// the native build sweeps them all, with every job and error, over a disk that answers as these do.
+constexpr bool kEveryChange = false;
+const Job kSweptJobs[] = {kJobs[0], kJobs[2]};
+const unsigned long kSweptErrors[] = {platform::kAccessDenied};
+#else
+constexpr bool kEveryChange = true;
+const auto& kSweptJobs = kJobs;
+const auto& kSweptErrors = kErrors;
+#endif
+
+// The changes (or reads) of count that are disturbed in turn, counted from 1.
+std::vector<int> Swept(int count) {
+    std::vector<int> swept;
+    for (int n = 1; n <= count; ++n)
+        if (kEveryChange || n == 1 || n == (count + 1) / 2 || n == count) swept.push_back(n);
+    return swept;
+}
 
 // One case: the job's folders laid out, the job run, and the start after it.
 class Case {
@@ -116,7 +140,7 @@ int CountJobChanges(const Job& job) {
 void SweepFailures(const Job& job) {
     const int count = CountJobChanges(job);
     ASSERT_GT(count, 0);
-    for (int n = 1; n <= count; ++n) {
+    for (const int n : Swept(count)) {
         for (const unsigned long error : kErrors) {
             // A brief lock is tried again: once it has gone, and when it never goes.
             for (const bool forGood : {false, true}) {
@@ -147,7 +171,7 @@ void SweepReadFailures(const Job& job) {
         count = counter.Count();
     }
     ASSERT_GT(count, 0);
-    for (int n = 1; n <= count; ++n) {
+    for (const int n : Swept(count)) {
         SCOPED_TRACE(std::string(job.name) + ": read " + std::to_string(n) + " of " + std::to_string(count) + " fails");
         Case c(job);
         apply::Outcome outcome;
@@ -165,7 +189,7 @@ void SweepReadFailures(const Job& job) {
 void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c)>& disturbRepair = {},
                     bool byReads = false, PowerCut::Crash crash = PowerCut::Crash::CutShort) {
     const int count = CountJobChanges(job);
-    for (int n = 1; n <= count; ++n) {
+    for (const int n : Swept(count)) {
         const auto cutJob = [&](Case& c) {
             PowerCut cut(n, crash);
             const apply::Outcome outcome = c.RunJob();
@@ -184,7 +208,7 @@ void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c
             repairChanges = byReads ? reads.Count() : changes.Count();
         }
         if (!disturbRepair) continue;
-        for (int m = 1; m <= repairChanges; ++m) {
+        for (const int m : Swept(repairChanges)) {
             SCOPED_TRACE("and its repair is disturbed at change " + std::to_string(m));
             Case c(job);
             const apply::Outcome outcome = cutJob(c);
@@ -263,16 +287,6 @@ std::string Named(const Job& job) {
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
     return name;
 }
-
-#ifdef _WIN32
-// On real files, under Wine or Windows: one upgrade and one downgrade, the repair's changes failed
-// with one error. The native build runs every job with every error over the in-memory disk.
-const Job kSweptJobs[] = {kJobs[0], kJobs[2]};
-const unsigned long kSweptErrors[] = {platform::kAccessDenied};
-#else
-const auto& kSweptJobs = kJobs;
-const auto& kSweptErrors = kErrors;
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Sweep, testing::ValuesIn(kSweptJobs),
                          [](const testing::TestParamInfo<Job>& info) { return Named(info.param); });
