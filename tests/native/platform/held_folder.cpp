@@ -52,6 +52,14 @@ void RequireRights(const Node& folder, const std::wstring& operation, const std:
     if (folder.noRights) ThrowError(kAccessDenied, operation, path);
 }
 
+// A file made new in folder under name; fails as Windows fails it when one is there.
+NodePtr MakeNew(Node& folder, const std::wstring& name, const std::wstring& path, const wchar_t* operation) {
+    RequireRights(folder, operation, path);
+    const std::wstring key = memory_disk::Upper(name);
+    if (folder.entries.count(key)) ThrowError(kAlreadyExists, operation, path);
+    return folder.entries[key] = memory_disk::NewNode(name, false);
+}
+
 }  // namespace
 
 HeldFile::HeldFile() = default;
@@ -189,12 +197,7 @@ HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
     MakeChange({FileChange::Kind::Create, PathOf(name)}, [&] {
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
-        Node& folder = *NodeOf(handle_);
-        RequireRights(folder, L"Create", PathOf(name));
-        NodePtr& entry = folder.entries[memory_disk::Upper(name)];
-        if (entry) ThrowError(kAlreadyExists, L"Create", PathOf(name));
-        entry = memory_disk::NewNode(name, false);
-        held = HeldFile(entry.get(), PathOf(name));
+        held = HeldFile(MakeNew(*NodeOf(handle_), name, PathOf(name), L"Create").get(), PathOf(name));
     });
     return held;
 }
@@ -256,13 +259,8 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
     MakeChange({FileChange::Kind::Create, PathOf(written)}, [&] {
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
-        Node& folder = *NodeOf(handle_);
-        RequireRights(folder, L"Write", PathOf(written));
-        NodePtr& entry = folder.entries[memory_disk::Upper(written)];
-        if (entry) ThrowError(kAlreadyExists, L"Write", PathOf(written));
-        entry = memory_disk::NewNode(written, false);
-        if (hidden) entry->attributes |= kHidden;
-        file = entry;
+        file = MakeNew(*NodeOf(handle_), written, PathOf(written), L"Write");
+        if (hidden) file->attributes |= kHidden;
     });
     BeforeChange({FileChange::Kind::Write, PathOf(written)});
     file->content = content;
@@ -297,12 +295,8 @@ void HeldFolder::Append(const std::wstring& name, const std::string& line) const
     {
         const Guard guard(memory_disk::Lock());
         Node& folder = *NodeOf(handle_);
-        NodePtr& entry = folder.entries[memory_disk::Upper(name)];
-        if (!entry) {
-            RequireRights(folder, L"Open", PathOf(name));
-            entry = memory_disk::NewNode(name, false);
-        }
-        file = entry;
+        const auto found = folder.entries.find(memory_disk::Upper(name));
+        file = found != folder.entries.end() ? found->second : MakeNew(folder, name, PathOf(name), L"Open");
     }
     BeforeChange({FileChange::Kind::Write, PathOf(name)});
     const Guard guard(memory_disk::Lock());
@@ -316,11 +310,13 @@ HeldFile HeldFolder::TryLock(const std::wstring& name) const {
     BeforeChange({FileChange::Kind::Create, PathOf(name)});
     const Guard guard(memory_disk::Lock());
     Node& folder = *NodeOf(handle_);
-    NodePtr& entry = folder.entries[memory_disk::Upper(name)];
-    if (entry && entry->locked) return {};
+    const std::wstring key = memory_disk::Upper(name);
+    const auto found = folder.entries.find(key);
+    if (found != folder.entries.end() && found->second->locked) return {};
     RequireRights(folder, L"Create lock", PathOf(name));
     // A stale one, which a power cut left, is taken over.
-    entry = memory_disk::NewNode(name, false);
+    folder.entries.erase(key);
+    const NodePtr entry = MakeNew(folder, name, PathOf(name), L"Create lock");
     entry->attributes |= kHidden;
     entry->locked = true;
     entry->lockFolder = NodeOf(handle_);
