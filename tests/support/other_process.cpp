@@ -59,17 +59,6 @@ OtherProcess::~OtherProcess() {
     WaitForSingleObject(process_.get(), INFINITE);
 }
 
-UnchangeableFolder::UnchangeableFolder(const std::wstring& folder) {
-    const auto host = UnixName(folder);
-    if (!host) return;
-    host_ = *host;
-    made_ = RunOnHost("chattr +i \"$1\"", {host_});
-}
-
-UnchangeableFolder::~UnchangeableFolder() {
-    if (made_) RunOnHost("chattr -i \"$1\"", {host_});
-}
-
 platform::FileHandle HoldAgainstRenaming(const std::wstring& path) {
     return platform::OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                          OPEN_EXISTING, 0, nullptr));

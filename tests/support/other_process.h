@@ -31,24 +31,6 @@ private:
     platform::WaitableHandle process_;
 };
 
-// A folder made unchangeable from the host (chattr +i), as a lack of rights makes it on Windows,
-// for as long as this lives. Nothing is made where the host cannot: not Linux, not root, or a file
-// system without the flag.
-class UnchangeableFolder {
-public:
-    explicit UnchangeableFolder(const std::wstring& folder);
-    ~UnchangeableFolder();
-    UnchangeableFolder(const UnchangeableFolder&) = delete;
-    UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
-
-    bool Made() const { return made_; }
-    static constexpr const char* kWhyNot = "chattr +i needs a Linux host, root and a file system that has the flag";
-
-private:
-    std::string host_;
-    bool made_ = false;
-};
-
 // Held as by a program that reads the file and lets others write it: it is in nobody's way, but
 // cannot be renamed or removed.
 platform::FileHandle HoldAgainstRenaming(const std::wstring& path);

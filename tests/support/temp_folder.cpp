@@ -229,4 +229,15 @@ void RemoveTree(const std::wstring& path) {
 
 void RemoveFile(const std::wstring& path) { DeleteFileW(path.c_str()); }
 
+UnchangeableFolder::UnchangeableFolder(const std::wstring& folder) {
+    const auto host = UnixName(folder);
+    if (!host) return;
+    host_ = *host;
+    made_ = RunOnHost("chattr +i \"$1\"", {host_});
+}
+
+UnchangeableFolder::~UnchangeableFolder() {
+    if (made_) RunOnHost("chattr -i \"$1\"", {host_});
+}
+
 }  // namespace testing_support

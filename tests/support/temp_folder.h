@@ -67,4 +67,22 @@ void RemoveTree(const std::wstring& path);
 // Removes a file, quietly when it is not there.
 void RemoveFile(const std::wstring& path);
 
+// A folder made unchangeable from the host (chattr +i), as a lack of rights makes it on Windows,
+// for as long as this lives. Nothing is made where the host cannot: not Linux, not root, or a file
+// system without the flag.
+class UnchangeableFolder {
+public:
+    explicit UnchangeableFolder(const std::wstring& folder);
+    ~UnchangeableFolder();
+    UnchangeableFolder(const UnchangeableFolder&) = delete;
+    UnchangeableFolder& operator=(const UnchangeableFolder&) = delete;
+
+    bool Made() const { return made_; }
+    static constexpr const char* kWhyNot = "chattr +i needs a Linux host, root and a file system that has the flag";
+
+private:
+    std::string host_;
+    bool made_ = false;
+};
+
 }  // namespace testing_support

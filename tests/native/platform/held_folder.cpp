@@ -6,6 +6,7 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
 #include "platform/os/file_changes.h"
+#include "platform/os/links.h"
 #include "platform/os/patience.h"
 #include "platform/os/text.h"
 
@@ -52,6 +53,14 @@ void RequireRights(const Node& folder, const std::wstring& operation, const std:
     if (folder.noRights) ThrowError(kAccessDenied, operation, path);
 }
 
+// The entry name of folder, as itself: a link there leads elsewhere and is no file of the folder's.
+NodePtr EntryOf(const Node& folder, const std::wstring& name, const std::wstring& path) {
+    const auto found = folder.entries.find(memory_disk::Upper(name));
+    if (found == folder.entries.end()) return nullptr;
+    if (!found->second->link.empty()) throw LinkFound(path, found->second->link);
+    return found->second;
+}
+
 // A file made new in folder under name; fails as Windows fails it when one is there.
 NodePtr MakeNew(Node& folder, const std::wstring& name, const std::wstring& path, const wchar_t* operation) {
     RequireRights(folder, operation, path);
@@ -84,7 +93,17 @@ HeldFolder::HeldFolder(std::wstring path) : path_(std::move(path)) {
 HeldFolder::HeldFolder(std::wstring path, void* handle)
     : path_(std::move(path)), final_(path_), handle_(static_cast<Node*>(handle)->shared_from_this()) {}
 
-HeldFolder HeldFolder::Itself(const std::wstring& path) { return HeldFolder(path); }
+HeldFolder HeldFolder::Itself(const std::wstring& path) {
+    // Each folder on the way is itself, no link.
+    const std::vector<std::wstring> parts = memory_disk::Parts(path);
+    std::wstring folder = parts.at(0) + L"\\";
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const NodePtr parent = memory_disk::Find(folder);
+        if (parent) EntryOf(*parent, parts[i], folder + parts[i]);
+        folder += parts[i] + L"\\";
+    }
+    return HeldFolder(path);
+}
 
 HeldFolder HeldFolder::MakeItself(const std::wstring& path) {
     const std::vector<std::wstring> parts = memory_disk::Parts(path);
@@ -100,7 +119,7 @@ HeldFolder HeldFolder::MakeItself(const std::wstring& path) {
             parent->entries[memory_disk::Upper(parts[i])] = memory_disk::NewNode(parts[i], true);
         });
     }
-    return HeldFolder(path);
+    return Itself(path);
 }
 
 void HeldFolder::RequireInPlace() const {
@@ -110,9 +129,9 @@ void HeldFolder::RequireInPlace() const {
 std::optional<unsigned> HeldFolder::Attributes(const std::wstring& name) const {
     RequirePlainName(name, path_, L"Read attributes");
     const Guard guard(memory_disk::Lock());
-    const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
-    if (found == NodeOf(handle_)->entries.end()) return std::nullopt;
-    return found->second->attributes;
+    const NodePtr entry = EntryOf(*NodeOf(handle_), name, PathOf(name));
+    if (!entry) return std::nullopt;
+    return entry->attributes;
 }
 
 unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
@@ -123,10 +142,10 @@ unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
 void HeldFolder::ResetAttributes(const std::wstring& name) const {
     BeforeChange({FileChange::Kind::Attributes, PathOf(name)});
     const Guard guard(memory_disk::Lock());
-    const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
-    if (found == NodeOf(handle_)->entries.end()) ThrowError(kFileNotFound, L"Reset attributes", PathOf(name));
+    const NodePtr entry = EntryOf(*NodeOf(handle_), name, PathOf(name));
+    if (!entry) ThrowError(kFileNotFound, L"Reset attributes", PathOf(name));
     RequireRights(*NodeOf(handle_), L"Reset attributes", PathOf(name));
-    found->second->attributes = found->second->folder ? kDirectory : 0x80;  // FILE_ATTRIBUTE_NORMAL
+    entry->attributes = entry->folder ? kDirectory : 0x80;  // FILE_ATTRIBUTE_NORMAL
 }
 
 namespace {
@@ -136,15 +155,16 @@ void Move(Node& folder, const std::wstring& key, const std::wstring& to, bool re
           const std::wstring& path) {
     const auto found = folder.entries.find(key);
     if (found == folder.entries.end()) ThrowError(kFileNotFound, L"Rename", from, path);
+    if (!found->second->link.empty()) throw LinkFound(from, found->second->link);
     RequireRights(folder, L"Rename", from);
     RequireUnheld(*found->second, L"Rename", from);
     const NodePtr node = found->second;
     const std::wstring toKey = memory_disk::Upper(to);
-    const auto there = folder.entries.find(toKey);
-    if (there != folder.entries.end() && there->second != node) {
+    const NodePtr there = EntryOf(folder, to, path);
+    if (there && there != node) {
         if (!replace) ThrowError(kAlreadyExists, L"Rename", from, path);
-        if (there->second->folder || (there->second->attributes & kReadOnly)) ThrowError(kAccessDenied, L"Rename", from, path);
-        RequireUnheld(*there->second, L"Rename", from);
+        if (there->folder || (there->attributes & kReadOnly)) ThrowError(kAccessDenied, L"Rename", from, path);
+        RequireUnheld(*there, L"Rename", from);
     }
     folder.entries.erase(found);
     node->name = to;
@@ -158,9 +178,8 @@ void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const 
     MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to), true}, [&] {
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
-        const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(from));
-        if (found != NodeOf(handle_)->entries.end() && found->second->folder)
-            ThrowError(kAccessDenied, L"Rename", PathOf(from), PathOf(to));
+        const NodePtr entry = EntryOf(*NodeOf(handle_), from, PathOf(from));
+        if (entry && entry->folder) ThrowError(kAccessDenied, L"Rename", PathOf(from), PathOf(to));
         Move(*NodeOf(handle_), memory_disk::Upper(from), to, false, PathOf(from), PathOf(to));
     });
 }
@@ -174,14 +193,13 @@ void HeldFolder::DeleteEntry(const std::wstring& name, unsigned long options) co
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
         Node& folder = *NodeOf(handle_);
-        const auto found = folder.entries.find(memory_disk::Upper(name));
-        if (found == folder.entries.end() || found->second->folder != (options == 1))
-            ThrowError(kFileNotFound, L"Delete", PathOf(name));
+        const NodePtr entry = EntryOf(folder, name, PathOf(name));
+        if (!entry || entry->folder != (options == 1)) ThrowError(kFileNotFound, L"Delete", PathOf(name));
         RequireRights(folder, L"Delete", PathOf(name));
-        if (found->second->attributes & kReadOnly) ThrowError(kAccessDenied, L"Delete", PathOf(name));
-        if (!found->second->entries.empty()) ThrowError(kDirectoryNotEmpty, L"Delete", PathOf(name));
-        RequireUnheld(*found->second, L"Delete", PathOf(name));
-        folder.entries.erase(found);
+        if (entry->attributes & kReadOnly) ThrowError(kAccessDenied, L"Delete", PathOf(name));
+        if (!entry->entries.empty()) ThrowError(kDirectoryNotEmpty, L"Delete", PathOf(name));
+        RequireUnheld(*entry, L"Delete", PathOf(name));
+        folder.entries.erase(memory_disk::Upper(name));
     });
 }
 
@@ -228,9 +246,9 @@ void HeldFolder::DeleteHeld(HeldFile& held) const {
 
 FileReader HeldFolder::Read(const std::wstring& name) const {
     const Guard guard(memory_disk::Lock());
-    const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
-    if (found == NodeOf(handle_)->entries.end() || found->second->folder) ThrowError(kFileNotFound, L"Open", PathOf(name));
-    return FileReader(found->second.get(), PathOf(name), false);
+    const NodePtr entry = EntryOf(*NodeOf(handle_), name, PathOf(name));
+    if (!entry || entry->folder) ThrowError(kFileNotFound, L"Open", PathOf(name));
+    return FileReader(entry.get(), PathOf(name), false);
 }
 
 bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const {
@@ -239,9 +257,8 @@ bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const
     try {
         MakeChange({forWriting ? FileChange::Kind::Open : FileChange::Kind::Claim, PathOf(name)}, [&] {
             const Guard guard(memory_disk::Lock());
-            const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
-            if (found != NodeOf(handle_)->entries.end() && found->second->heldByOthers)
-                ThrowError(kSharingViolation, L"Open", PathOf(name));
+            const NodePtr entry = EntryOf(*NodeOf(handle_), name, PathOf(name));
+            if (entry && entry->heldByOthers) ThrowError(kSharingViolation, L"Open", PathOf(name));
         });
     } catch (const Failure& failure) {
         if (failure.Number() != kSharingViolation) throw;
@@ -277,9 +294,8 @@ std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name, unsig
     NodePtr file;
     {
         const Guard guard(memory_disk::Lock());
-        const auto found = NodeOf(handle_)->entries.find(memory_disk::Upper(name));
-        if (found == NodeOf(handle_)->entries.end()) return std::nullopt;
-        file = found->second;
+        file = EntryOf(*NodeOf(handle_), name, PathOf(name));
+        if (!file) return std::nullopt;
     }
     if (file->folder) ThrowError(kBadFileType, L"Open", PathOf(name));
     if (file->content.size() > limit) ThrowError(kFileTooLarge, L"Open", PathOf(name));
@@ -295,8 +311,8 @@ void HeldFolder::Append(const std::wstring& name, const std::string& line) const
     {
         const Guard guard(memory_disk::Lock());
         Node& folder = *NodeOf(handle_);
-        const auto found = folder.entries.find(memory_disk::Upper(name));
-        file = found != folder.entries.end() ? found->second : MakeNew(folder, name, PathOf(name), L"Open");
+        file = EntryOf(folder, name, PathOf(name));
+        if (!file) file = MakeNew(folder, name, PathOf(name), L"Open");
     }
     BeforeChange({FileChange::Kind::Write, PathOf(name)});
     const Guard guard(memory_disk::Lock());
@@ -311,8 +327,8 @@ HeldFile HeldFolder::TryLock(const std::wstring& name) const {
     const Guard guard(memory_disk::Lock());
     Node& folder = *NodeOf(handle_);
     const std::wstring key = memory_disk::Upper(name);
-    const auto found = folder.entries.find(key);
-    if (found != folder.entries.end() && found->second->locked) return {};
+    const NodePtr there = EntryOf(folder, name, PathOf(name));
+    if (there && there->locked) return {};
     RequireRights(folder, L"Create lock", PathOf(name));
     // A stale one, which a power cut left, is taken over.
     folder.entries.erase(key);

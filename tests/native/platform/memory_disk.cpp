@@ -35,7 +35,8 @@ std::vector<std::wstring> Parts(const std::wstring& path) {
     return parts;
 }
 
-NodePtr Find(const std::wstring& path) {
+// path followed through at most 8 more links, as the system follows them.
+static NodePtr FindFollowing(const std::wstring& path, int links) {
     std::lock_guard<std::recursive_mutex> lock(Lock());
     const std::vector<std::wstring> parts = Parts(path);
     if (parts.empty()) return nullptr;
@@ -47,9 +48,13 @@ NodePtr Find(const std::wstring& path) {
         const auto found = node->entries.find(Upper(parts[i]));
         if (found == node->entries.end()) return nullptr;
         node = found->second;
+        if (!node->link.empty()) node = links < 8 ? FindFollowing(node->link, links + 1) : nullptr;
+        if (!node) return nullptr;
     }
     return node;
 }
+
+NodePtr Find(const std::wstring& path) { return FindFollowing(path, 0); }
 
 NodePtr ParentOf(const std::wstring& path) {
     std::wstring trimmed = path;
@@ -103,6 +108,20 @@ void RemoveTree(const std::wstring& path) {
     std::wstring trimmed = path;
     while (!trimmed.empty() && trimmed.back() == L'\\') trimmed.pop_back();
     if (parent) parent->entries.erase(Upper(trimmed.substr(trimmed.rfind(L'\\') + 1)));
+}
+
+}  // namespace memory_disk
+
+namespace memory_disk {
+
+void MakeLink(const std::wstring& path, const std::wstring& target) {
+    std::lock_guard<std::recursive_mutex> lock(Lock());
+    const size_t slash = path.rfind(L'\\');
+    const NodePtr folder = Find(path.substr(0, slash + 1));
+    const NodePtr link = NewNode(path.substr(slash + 1), false);
+    link->link = target;
+    link->attributes = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
+    folder->entries[Upper(link->name)] = link;
 }
 
 }  // namespace memory_disk

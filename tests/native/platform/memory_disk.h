@@ -23,6 +23,7 @@ struct Node : std::enable_shared_from_this<Node> {
     bool locked = false;           // a job's lock, held
     std::weak_ptr<Node> lockFolder;  // where the lock lies, to be removed from when closed
     bool noRights = false;         // a folder in which nothing may change
+    std::wstring link;             // a link: the path it leads to
 };
 using NodePtr = std::shared_ptr<Node>;
 
@@ -32,7 +33,7 @@ std::recursive_mutex& Lock();
 std::wstring Upper(const std::wstring& text);
 // The parts of a full path ("C:\a\b" or "C:\a\b\"): the drive ("C:") and the names.
 std::vector<std::wstring> Parts(const std::wstring& path);
-// The node at path; null when there is none.
+// The node at path, through the links on the way as a path is followed; null when there is none.
 NodePtr Find(const std::wstring& path);
 // The folder holding path's last name; null when it is not there.
 NodePtr ParentOf(const std::wstring& path);
@@ -45,5 +46,7 @@ void MakeFolders(const std::wstring& path);
 void WriteFile(const std::wstring& path, const std::string& content);
 // Removes path and all in it; quietly when missing.
 void RemoveTree(const std::wstring& path);
+// A link at path to target, a path that need not lead anywhere.
+void MakeLink(const std::wstring& path, const std::wstring& target);
 
 }  // namespace memory_disk

@@ -81,3 +81,16 @@ void RemoveTree(const std::wstring& path) { memory_disk::RemoveTree(path); }
 void RemoveFile(const std::wstring& path) { memory_disk::RemoveTree(path); }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// Here nothing needs the host: the folder itself refuses every change in it.
+UnchangeableFolder::UnchangeableFolder(const std::wstring& folder) : host_(platform::ToUtf8(folder)) {
+    if (const auto node = memory_disk::Find(folder)) made_ = node->noRights = true;
+}
+
+UnchangeableFolder::~UnchangeableFolder() {
+    if (const auto node = memory_disk::Find(platform::FromUtf8(host_))) node->noRights = false;
+}
+
+}  // namespace testing_support

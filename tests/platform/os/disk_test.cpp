@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/os/error_numbers.h"
@@ -10,7 +11,9 @@
 #include "platform/os/files.h"
 #include "platform/os/folder_entries.h"
 #include "platform/os/held_folder.h"
+#include "platform/os/links.h"
 #include "support/faults.h"
+#include "support/links.h"
 #include "support/temp_folder.h"
 
 using testing_support::Contents;
@@ -123,4 +126,54 @@ TEST(Disk, APowerCutKeepsWhatWasFlushed) {
         const std::string log = crash == Crash::CutShort ? "kept\n" : "kept\n" + std::string(5, '\xA5');
         EXPECT_EQ(Contents(folder), (Files{{L"log.txt", log}, {L"record.txt", "whole"}}));
     }
+}
+
+// A link a user's program planted is no file of the folder's own: every use of its name finds it,
+// and so does a folder opened as itself through a link on its way.
+TEST(Disk, ALinkIsFoundWhereverItsNameIsUsed) {
+    TempFolder folder, elsewhere;
+    elsewhere.Write(L"victim.exe", "someone else's");
+    const std::wstring inside = elsewhere.MakeFolder(L"inside");
+    testing_support::Links links;
+    if (!links.To(folder / L"link.exe", elsewhere / L"victim.exe") || !links.To(folder / L"through", inside))
+        GTEST_SKIP() << "no link can be made here";
+    const platform::HeldFolder held(folder.Path());
+    const std::function<void()> uses[] = {
+        [&] { held.Attributes(L"link.exe"); },
+        [&] { held.Read(L"link.exe"); },
+        [&] { held.ReadSmall(L"link.exe", 100); },
+        [&] { held.Rename(L"link.exe", L"other.exe"); },
+        [&] { held.Delete(L"link.exe"); },
+        [&] { held.WriteSafely(L"link.exe", L"link.exe.new", "replaced"); },
+        [&] { platform::HeldFolder::Itself(folder / L"through\\"); },
+    };
+    for (size_t i = 0; i < std::size(uses); ++i) {
+        bool found = false;
+        try {
+            uses[i]();
+        } catch (const platform::LinkFound&) {
+            found = true;
+        }
+        EXPECT_TRUE(found) << "use " << i;
+    }
+    EXPECT_EQ(Contents(elsewhere).at(L"victim.exe"), "someone else's");
+}
+
+// A folder the user has no rights in refuses every change in it, and the job's files stay. (A
+// removal is left out: under Wine, whose folder is made unchangeable from the host, it is refused
+// only as the file closes, and the call says nothing.)
+TEST(Disk, AFolderWithoutRightsRefusesEveryChange) {
+    TempFolder folder;
+    folder.Write(L"a.exe", "first");
+    const Files before = Contents(folder);
+    const testing_support::UnchangeableFolder unchangeable(folder.Path());
+    if (!unchangeable.Made()) GTEST_SKIP() << testing_support::UnchangeableFolder::kWhyNot;
+    const platform::HeldFolder held(folder.Path());
+    const std::function<void()> changes[] = {
+        [&] { held.Rename(L"a.exe", L"b.exe"); },
+        [&] { held.MakeHeld(L"c.exe"); },
+        [&] { held.WriteSafely(L"d.txt", L"d.txt.new", "record"); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(ErrorOf(changes[i]), platform::kAccessDenied) << "change " << i;
+    EXPECT_EQ(Contents(folder), before);
 }

@@ -1,0 +1,32 @@
+// Links on the in-memory disk, as a user's program plants them.
+#include "support/links.h"
+
+#include "memory_disk.h"
+#include "platform/os/text.h"
+
+namespace testing_support {
+
+Links::~Links() { RemoveAll(); }
+
+bool Links::To(const std::wstring& link, const std::wstring& target) {
+    memory_disk::MakeLink(link, target);
+    made_.push_back(platform::ToUtf8(link));
+    return true;
+}
+
+// This disk has no host beneath it, nor second names of a file.
+bool Links::ToHost(const std::wstring&, const std::string&) { return false; }
+bool Links::Hard(const std::wstring&, const std::wstring&) { return false; }
+
+void Links::RemoveAll() {
+    for (const std::string& link : made_) {
+        const std::wstring path = platform::FromUtf8(link);
+        const auto parent = memory_disk::ParentOf(path);
+        if (!parent) continue;
+        const auto found = parent->entries.find(memory_disk::Upper(path.substr(path.rfind(L'\\') + 1)));
+        if (found != parent->entries.end() && !found->second->link.empty()) parent->entries.erase(found);
+    }
+    made_.clear();
+}
+
+}  // namespace testing_support
