@@ -27,11 +27,6 @@ void MakeFolder(const std::wstring& path) {
         Fail("cannot make the test folder", path);
 }
 
-void MakeFolders(const std::wstring& path) {
-    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-        MakeFolder(path.substr(0, at));
-    MakeFolder(path);
-}
 
 // Removes what it can; answers what it could not remove.
 std::vector<std::wstring> RemoveWhatCan(const std::wstring& path) {
@@ -61,6 +56,12 @@ std::vector<std::wstring> RemoveWhatCan(const std::wstring& path) {
 }
 
 }  // namespace
+
+void MakeFolders(const std::wstring& path) {
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        MakeFolder(path.substr(0, at));
+    MakeFolder(path);
+}
 
 TempFolder::TempFolder() {
     wchar_t temp[MAX_PATH];

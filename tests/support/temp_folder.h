@@ -30,6 +30,8 @@ private:
 };
 
 void WriteContent(const std::wstring& path, const std::string& content);
+// Makes the folder at path (no "\" at its end) and those on its way.
+void MakeFolders(const std::wstring& path);
 // Whether the 1 MiB test drive T: is there to fill (scripts/test mounts it when run as root).
 bool HasSmallTestDrive();
 

@@ -1,7 +1,5 @@
 // Records that are no records: larger than one can be, no plain file, leading to a device, or
 // naming one. Each is damaged at once, read no further than it takes to say so, and never acted on.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,7 +71,8 @@ TEST(Records, ARecordThatIsNoneIsDamagedAtOnceAndReadNoFurther) {
          false},
         {"a pointer that is a folder",
          [](const std::wstring& pointer, const TempFolder&, Links&) {
-             return CreateDirectoryW(pointer.c_str(), nullptr) != FALSE;
+             testing_support::MakeFolders(pointer);
+             return true;
          },
          false},
         {"a pointer to a pipe",
@@ -155,7 +154,7 @@ TEST(Records, AJournalTooLargeOrForADeviceIsDamagedAndNeverActedOn) {
         EXPECT_EQ(reads.Count() > 0, c.read) << c.what;
         // Kept aside as it was, and nothing else changed; no repair, so no line of one.
         EXPECT_EQ(testing_support::ReadContent(kept), text) << c.what;
-        DeleteFileW(kept.c_str());
+        testing_support::RemoveFile(kept);
         EXPECT_EQ(Contents(owned), before) << c.what;
         EXPECT_FALSE(testing_support::Exists(user / L"history.log")) << c.what;
     }
@@ -287,7 +286,7 @@ TEST(Records, EachRuleOfTheJournalsReaderDamagesARecordThatBreaksIt) {
         testing_support::WriteContent(folder / name, c.text);
         apply::JournalRecord record;
         EXPECT_EQ(apply::ReadJournal(held, name, record), c.found) << c.what;
-        DeleteFileW((folder / name).c_str());
+        testing_support::RemoveFile(folder / name);
     }
 }
 

@@ -63,7 +63,7 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
     FileReadSeam()(state_->path);
     std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
     const std::string& content = state_->node->content;
-    if (offset >= content.size()) return 0;
+    if (offset >= content.size() || size == 0) return 0;
     const size_t done = std::min<size_t>(size, content.size() - static_cast<size_t>(offset));
     std::memcpy(buffer, content.data() + offset, done);
     return done;

@@ -96,7 +96,8 @@ HeldFolder::HeldFolder(std::wstring path, void* handle)
 HeldFolder HeldFolder::Itself(const std::wstring& path) {
     // Each folder on the way is itself, no link.
     const std::vector<std::wstring> parts = memory_disk::Parts(path);
-    std::wstring folder = parts.at(0) + L"\\";
+    if (parts.empty()) ThrowError(kPathNotFound, L"Open", path);
+    std::wstring folder = parts[0] + L"\\";
     for (size_t i = 1; i < parts.size(); ++i) {
         const NodePtr parent = memory_disk::Find(folder);
         if (parent) EntryOf(*parent, parts[i], folder + parts[i]);
@@ -107,7 +108,8 @@ HeldFolder HeldFolder::Itself(const std::wstring& path) {
 
 HeldFolder HeldFolder::MakeItself(const std::wstring& path) {
     const std::vector<std::wstring> parts = memory_disk::Parts(path);
-    std::wstring folder = parts.at(0) + L"\\";
+    if (parts.empty() || !memory_disk::Find(parts[0] + L"\\")) ThrowError(kPathNotFound, L"Make folder", path);
+    std::wstring folder = parts[0] + L"\\";
     for (size_t i = 1; i < parts.size(); ++i) {
         folder += parts[i] + L"\\";
         if (memory_disk::Find(folder)) continue;

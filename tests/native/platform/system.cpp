@@ -23,7 +23,11 @@ namespace platform {
 
 // --- paths
 
-std::wstring FullPath(const std::wstring& path) { return WithoutTrailingSlash(path); }
+// A path not from a drive or a share is taken from the current folder, as the system takes it.
+std::wstring FullPath(const std::wstring& path) {
+    const bool full = path.compare(0, 2, L"\\\\") == 0 || (path.size() >= 3 && path[1] == L':' && path[2] == L'\\');
+    return WithoutTrailingSlash(full ? path : L"C:\\users\\test\\" + path);
+}
 
 bool IsFolder(const std::wstring& path) {
     const auto node = memory_disk::Find(path);

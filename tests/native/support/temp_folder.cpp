@@ -36,12 +36,29 @@ std::wstring TempFolder::MakeFolder(const std::wstring& name) const {
 
 void WriteContent(const std::wstring& path, const std::string& content) { memory_disk::WriteFile(path, content); }
 
+void MakeFolders(const std::wstring& path) { memory_disk::MakeFolders(path); }
+
+// The content of a file of the host.
+std::string HostFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::wstring TestProgram(const std::wstring& name) {
+    // Copied from the Windows build's folder onto this disk; empty where that build made none.
+    const std::string content = HostFile(std::string(BREVLO_TEST_PROGRAMS) + "/" + platform::ToUtf8(name));
+    if (content.empty()) return {};
+    const std::wstring path = L"C:\\test-programs\\" + name;
+    memory_disk::WriteFile(path, content);
+    return path;
+}
+
 std::string Program(const std::string& tag) {
-    // A real Windows program of the build's, read from the host.
+    // A real Windows program of the Windows build's, read from the host.
     static const std::string program = [] {
-        std::ifstream file(BREVLO_NATIVE_PROGRAM, std::ios::binary);
-        std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (content.compare(0, 2, "MZ") != 0) ADD_FAILURE() << "no program to copy at " << BREVLO_NATIVE_PROGRAM;
+        const std::string path = std::string(BREVLO_TEST_PROGRAMS) + "/tiny_1_2_0_0.exe";
+        const std::string content = HostFile(path);
+        if (content.compare(0, 2, "MZ") != 0) ADD_FAILURE() << "no program to copy at " << path;
         return content;
     }();
     return program + tag;
@@ -79,6 +96,10 @@ void SetAttributes(const std::wstring& path, unsigned attributes) {
 void RemoveTree(const std::wstring& path) { memory_disk::RemoveTree(path); }
 
 void RemoveFile(const std::wstring& path) { memory_disk::RemoveTree(path); }
+
+// No host lies beneath this disk.
+std::optional<std::string> UnixName(const std::wstring&) { return std::nullopt; }
+bool RunOnHost(const std::string&, std::vector<std::string>) { return false; }
 
 }  // namespace testing_support
 
