@@ -70,9 +70,7 @@ size_t FileReader::ReadAt(unsigned long long offset, void* buffer, size_t size) 
 }
 
 FileReader HoldForReading(const std::wstring& path) {
-    const NodePtr node = FileAt(path, L"Open");
-    if (node->heldByOthers) ThrowError(kSharingViolation, L"Open", path);
-    return FileReader(node.get(), path, true);
+    return FileReader(FileAt(path, L"Open").get(), path, true);
 }
 
 unsigned GetAttributes(const std::wstring& path) {

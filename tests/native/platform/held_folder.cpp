@@ -44,9 +44,9 @@ void RequirePlainName(const std::wstring& name, const std::wstring& folder, cons
     if (!IsPlain(name)) ThrowError(kInvalidName, operation, folder + name);
 }
 
-// A file that another program holds, or one held for reading, can be neither renamed nor removed.
+// A file held for reading, by another program or by a job, can be neither renamed nor removed.
 void RequireUnheld(const Node& node, const std::wstring& operation, const std::wstring& path) {
-    if (node.heldByOthers || node.readers) ThrowError(kSharingViolation, operation, path);
+    if (node.readers) ThrowError(kSharingViolation, operation, path);
 }
 
 void RequireRights(const Node& folder, const std::wstring& operation, const std::wstring& path) {
@@ -260,7 +260,7 @@ bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const
         MakeChange({forWriting ? FileChange::Kind::Open : FileChange::Kind::Claim, PathOf(name)}, [&] {
             const Guard guard(memory_disk::Lock());
             const NodePtr entry = EntryOf(*NodeOf(handle_), name, PathOf(name));
-            if (entry && entry->heldByOthers) ThrowError(kSharingViolation, L"Open", PathOf(name));
+            if (entry && entry->readers) ThrowError(kSharingViolation, L"Open", PathOf(name));
         });
     } catch (const Failure& failure) {
         if (failure.Number() != kSharingViolation) throw;

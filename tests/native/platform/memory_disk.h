@@ -19,7 +19,6 @@ struct Node : std::enable_shared_from_this<Node> {
     std::map<std::wstring, std::shared_ptr<Node>> entries;  // by name in upper case
     unsigned long long index = 0;  // what the file is known by, whatever its name
     int readers = 0;               // holds for reading that let no one else change it
-    int heldByOthers = 0;          // another program's hold: no change, no removal
     bool locked = false;           // a job's lock, held
     std::weak_ptr<Node> lockFolder;  // where the lock lies, to be removed from when closed
     bool noRights = false;         // a folder in which nothing may change

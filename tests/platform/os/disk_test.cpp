@@ -76,6 +76,7 @@ TEST(Disk, EachChangeFailsAsWindowsFailsItAndChangesNothing) {
         {"a file held for reading renamed",
          [](const platform::HeldFolder& f) {
              const platform::FileReader hold = platform::HoldForReading(f.PathOf(L"a.exe"));
+             if (!f.IsHeldByOthers(L"a.exe", false)) platform::ThrowError(0, L"Not held");
              f.Rename(L"a.exe", L"d.exe");
          },
          platform::kSharingViolation},
