@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "platform/os/system_clock.h"
-
 namespace testing_support {
 
 namespace {
@@ -14,7 +12,7 @@ std::atomic<unsigned long long> skipped{0};
 
 SkippedPauses::SkippedPauses()
     : pauses_(platform::PauseSeam().Replace(Skip)),
-      ticks_(platform::TickSeam().Replace([] { return platform::SystemTicks() + skipped; })) {}
+      ticks_(platform::TickSeam().Replace([] { return skipped.load(); })) {}
 
 void SkippedPauses::Skip(unsigned long milliseconds) { skipped += milliseconds; }
 

@@ -9,8 +9,9 @@
 
 namespace testing_support {
 
-// The time of the tests' clock (clock.h's TickSeam): the system's, moved on by every pause that
-// passed at once; what the test programs start with.
+// The time of the tests' clock (clock.h's TickSeam): moved on by every pause, each over at once,
+// and by nothing else, so that patience is the same however busy the machine is; what the test
+// programs start with.
 class SkippedPauses {
 public:
     SkippedPauses();

@@ -9,10 +9,10 @@
 #include "platform/os/file_holders.h"
 #include "platform/os/links.h"
 #include "platform/os/paths.h"
+#include "platform/os/patience.h"
 #include "platform/os/program_lock.h"
 #include "platform/os/shell.h"
 #include "platform/os/signature.h"
-#include "platform/os/waiting.h"
 
 namespace platform {
 
@@ -33,7 +33,7 @@ bool ProgramLock::Acquire(unsigned long milliseconds) {
         if (held_) return true;
         const unsigned long long waited = TickCount() - started;
         if (waited >= milliseconds) return false;
-        Pause(static_cast<unsigned long>(std::min<unsigned long long>(100, milliseconds - waited)));
+        PauseSeam()(static_cast<unsigned long>(std::min<unsigned long long>(100, milliseconds - waited)));
     }
 }
 

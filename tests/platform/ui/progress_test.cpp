@@ -8,6 +8,7 @@
 #include "platform/os/copy.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
+#include "platform/os/system_clock.h"
 #include "platform/ui/waits.h"
 #include "platform/ui/form.h"
 #include "platform/ui/progress.h"
@@ -64,6 +65,8 @@ TEST(PauseKeepingWindows, PaintsTheWindowAndLeavesInputWaiting) {
     UpdateWindow(form.Handle());
     InvalidateRect(form.Handle(), nullptr, TRUE);
     PostMessageW(form.Handle(), WM_KEYDOWN, VK_RETURN, 0);
+    // A pause that takes its time for real: the tests' clock moves only with the pauses skipped.
+    const auto clock = platform::TickSeam().Replace(platform::SystemTicks);
     PauseKeepingWindows(1);
     EXPECT_FALSE(GetUpdateRect(form.Handle(), nullptr, FALSE)) << "painted";
     MSG message;
