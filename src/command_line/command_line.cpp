@@ -232,8 +232,8 @@ int ExitCodeOf(const apply::Outcome& outcome) {
 std::wstring Usage() {
     return Lines({L"Usage:",
                   L"  \"Brevlo Upgrade Manager.exe\" /upgrade <upgrade file> <program file> [/allow-older]",
-                  L"      [/allow-other-publisher] [/log <file>]",
-                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>]",
+                  L"      [/allow-other-publisher] [/log <file>] [/exit-codes msi]",
+                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/exit-codes msi]",
                   L"  \"Brevlo Upgrade Manager.exe\" /?",
                   L"A signed program is only replaced by an upgrade with a valid signature of the same publisher",
                   L"(the signer's organisation and name); /allow-other-publisher accepts a valid signature of",
@@ -249,10 +249,58 @@ std::wstring Usage() {
                   L"  10 + N  failed at progress step N; the program is in place under its name",
                   L"  20      failed, and the program could not be put back under its name (the output says where)",
                   L"  21      an interrupted earlier job on the program was not repaired (or its journal was damaged)",
-                  L"  30      an internal error (the output names it)"});
+                  L"  30      an internal error (the output names it)",
+                  L"With /exit-codes msi, the codes Windows Installer gives, which deployment tools know:",
+                  L"  0       done, or the program is already this upgrade",
+                  L"  1618    in use: try again later",
+                  L"  1639    the command line is wrong",
+                  L"  1603    any other failure or refusal"});
 }
 
+namespace {
+
+// The codes Windows Installer gives, which deployment tools know without being told.
+int MsiCodeOf(int code) {
+    switch (code) {
+    case kDone:
+    case kAlreadyThisUpgrade:
+        return 0;
+    case kInUse:
+        return 1618;  // ERROR_INSTALL_ALREADY_RUNNING: Intune and Configuration Manager try again
+    case kWrongCommandLine:
+        return 1639;  // ERROR_INVALID_COMMAND_LINE
+    default:
+        return 1603;  // ERROR_INSTALL_FAILURE
+    }
+}
+
+int RunWords(const std::vector<std::wstring>& args, const Writer& out, const Writer& error);
+
+}  // namespace
+
 int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& error) {
+    // "/exit-codes msi" anywhere chooses the codes; "/exit-codes" again, or with another word, is a
+    // wrong command line, in the codes chosen so far.
+    std::vector<std::wstring> words;
+    bool msi = false, wrong = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (!Is(args[i], L"/exit-codes")) {
+            words.push_back(args[i]);
+            continue;
+        }
+        const bool chosen = i + 1 < args.size() && Is(args[i + 1], L"msi");
+        wrong = wrong || msi || !chosen;
+        msi = msi || chosen;
+        ++i;
+    }
+    if (wrong) words = {};
+    const int code = RunWords(words, out, error);
+    return msi ? MsiCodeOf(code) : code;
+}
+
+namespace {
+
+int RunWords(const std::vector<std::wstring>& args, const Writer& out, const Writer& error) {
     try {
         if (args.size() == 1 && args[0] == L"/?") {
             out(Usage());
@@ -289,6 +337,8 @@ int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& 
         return InternalError(L"an unknown error", error);
     }
 }
+
+}  // namespace
 
 int InternalError(const std::wstring& what, const Writer& error) {
     // Even the words may fail (no memory left): the code tells all the same.

@@ -258,8 +258,13 @@ TEST_F(CommandLineTest, AWrongCommandLinePrintsTheUsage) {
     const Result help = RunUtility(L"/?");
     EXPECT_EQ(help.code, 0u);
     EXPECT_EQ(help.out.rfind("Usage:\r\n", 0), 0u) << help.out;
-    for (const char* code : {"\r\n  4       in use: try again later", "\r\n  5       needs administrator rights"})
+    for (const char* code : {"\r\n  4       in use: try again later", "\r\n  5       needs administrator rights",
+                             "\r\n  1618    in use: try again later"})
         EXPECT_NE(help.out.find(code), std::string::npos) << code;
+    // The program itself ends with the Windows Installer's codes when asked: a wrong command
+    // line, and a refusal.
+    EXPECT_EQ(RunUtility(L"/bogus /exit-codes msi").code, 1639u);
+    EXPECT_EQ(RunUtility(L"/downgrade " + Quoted(program / L"Missing.exe") + L" /exit-codes msi").code, 1603u);
 }
 
 // A program that runs, or that another program keeps open, is refused before anything changes,
