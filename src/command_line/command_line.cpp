@@ -11,6 +11,7 @@
 #include "apply/rules/refusal.h"
 #include "apply/rules/selection.h"
 #include "apply/jobs/upgrade.h"
+#include "command_line/json.h"
 #include "platform/os/failure.h"
 #include "platform/os/files.h"
 #include "platform/os/folder_entries.h"
@@ -34,6 +35,8 @@ struct Command {
     bool allowOlder = false;
     bool allowOtherPublisher = false;
     std::wstring log;
+    bool json = false;  // the result as one JSON object instead of the line
+    bool msi = false;   // the Windows Installer's codes
 };
 
 bool Is(const std::wstring& word, const wchar_t* option) { return EqualsNoCase(word, option); }
@@ -49,6 +52,8 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
             command.allowOlder = true;
         } else if (Is(args[i], L"/allow-other-publisher")) {
             command.allowOtherPublisher = true;
+        } else if (Is(args[i], L"/json")) {
+            command.json = true;
         } else if (Is(args[i], L"/log") && i + 1 < args.size() && command.log.empty()) {
             command.log = FullPath(args[++i]);
         } else if (!args[i].empty() && args[i][0] != L'/') {
@@ -161,13 +166,90 @@ std::wstring LineOf(const apply::Outcome& outcome, const std::wstring& operation
     }
 }
 
+// The codes Windows Installer gives, which deployment tools know without being told.
+int MsiCodeOf(int code) {
+    switch (code) {
+    case kDone:
+    case kAlreadyThisUpgrade:
+        return 0;
+    case kInUse:
+        return 1618;  // ERROR_INSTALL_ALREADY_RUNNING: Intune and Configuration Manager try again
+    case kWrongCommandLine:
+        return 1639;  // ERROR_INVALID_COMMAND_LINE
+    default:
+        return 1603;  // ERROR_INSTALL_FAILURE
+    }
+}
+
+int CodeFor(const Command& command, int code) { return command.msi ? MsiCodeOf(code) : code; }
+
+// The outcome as the JSON object names it.
+const wchar_t* OutcomeName(const apply::Outcome& outcome) {
+    using Kind = apply::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Done:
+        return L"done";
+    case Kind::AlreadyThisUpgrade:
+        return L"already";
+    case Kind::InUse:
+        return L"in-use";
+    case Kind::NeedsRights:
+        return L"needs-rights";
+    case Kind::NotRepaired:
+        return L"not-repaired";
+    case Kind::Failed:
+        return outcome.programLeftAt.empty() ? L"failed" : L"not-put-back";
+    case Kind::InternalError:
+        return L"internal-error";
+    default:
+        return L"refused";
+    }
+}
+
+// The JSON object of a job's end: the history line's fields, in its words.
+std::wstring JsonOf(const Command& command, const apply::Outcome& outcome, const std::wstring& program,
+                    const apply::HistoryFields& line, const std::wstring& repaired) {
+    JsonObject json;
+    json.Text("operation", command.operation).Text("program", program).Text("outcome", OutcomeName(outcome));
+    json.Number("code", CodeFor(command, ExitCodeOf(outcome))).TextOrNull("reason", line.reason);
+    if (outcome.kind == apply::Outcome::Kind::Failed)
+        json.Number("step", outcome.step);
+    else
+        json.Null("step");
+    json.TextOrNull("left_at", outcome.programLeftAt)
+        .TextOrNull("sha256_before", FromUtf8(line.before))
+        .TextOrNull("sha256_after", FromUtf8(line.after))
+        .TextOrNull("signer_before", line.signerBefore)
+        .TextOrNull("signer_after", line.signerAfter)
+        .TextOrNull("tries", outcome.tries)
+        .TextOrNull("repair", repaired);
+    return json.Line();
+}
+
+// A refusal before the job, as the JSON object says it.
+std::wstring JsonRefusal(const Command& command, const std::wstring& reason) {
+    return JsonObject()
+        .Text("operation", command.operation)
+        .Text("program", command.programPath)
+        .Text("outcome", L"refused")
+        .Number("code", CodeFor(command, kRefused))
+        .Text("reason", reason)
+        .Line();
+}
+
 int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     const std::wstring userFolder = UserDataFolder();
+    // What was repaired first, for the JSON object: every word of a repair, none of a wait.
+    std::wstring repaired;
+    const Writer said = [&](const std::wstring& line) {
+        error(line);
+        if (line.rfind(L"Another upgrade or downgrade of ", 0) != 0) repaired += (repaired.empty() ? L"" : L"\r\n") + line;
+    };
     // Jobs cut off earlier are finished or undone first. One on another program that cannot be
     // repaired is reported, and keeps this job back no more than the window would.
     WithRecovery(
         [&] {
-            if (const auto recovered = apply::RecoverInterruptedJobs(userFolder)) error(*recovered);
+            if (const auto recovered = apply::RecoverInterruptedJobs(userFolder)) said(*recovered);
         },
         [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
     // A job cut between its renames leaves no program under its name, and perhaps no pointer: its
@@ -175,8 +257,8 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     if (!PathExists(command.programPath))
         WithRecovery(
             [&] {
-                if (const auto repaired = apply::RepairWhereProgramsAreMissing(FolderOf(command.programPath), userFolder))
-                    error(*repaired);
+                if (const auto found = apply::RepairWhereProgramsAreMissing(FolderOf(command.programPath), userFolder))
+                    said(*found);
             },
             [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
 
@@ -188,7 +270,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
                                                             command.allowOtherPublisher)
                                      : apply::SelectDowngrade(command.programPath);
         request.userFolder = userFolder;
-        request.told = error;
+        request.told = said;
         request.ready = [&] { history.TakeBefore(); };
         request.lockWait = kLockWait;
         program = request.programFolder +
@@ -200,7 +282,8 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     // Here it is the command that is tried again, not a button.
     if (!outcome.held.empty()) outcome.words = apply::InUseWords(outcome.held, outcome.holders, true);
     history.Ended(outcome);
-    out(LineOf(outcome, command.operation, program));
+    out(command.json ? JsonOf(command, outcome, program, history.Written(), repaired)
+                     : LineOf(outcome, command.operation, program));
     if (!history.Problem().empty()) error(history.Problem());
     return ExitCodeOf(outcome);
 }
@@ -232,12 +315,13 @@ int ExitCodeOf(const apply::Outcome& outcome) {
 std::wstring Usage() {
     return Lines({L"Usage:",
                   L"  \"Brevlo Upgrade Manager.exe\" /upgrade <upgrade file> <program file> [/allow-older]",
-                  L"      [/allow-other-publisher] [/log <file>] [/exit-codes msi]",
-                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/exit-codes msi]",
+                  L"      [/allow-other-publisher] [/log <file>] [/json] [/exit-codes msi]",
+                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/json] [/exit-codes msi]",
                   L"  \"Brevlo Upgrade Manager.exe\" /?",
                   L"A signed program is only replaced by an upgrade with a valid signature of the same publisher",
                   L"(the signer's organisation and name); /allow-other-publisher accepts a valid signature of",
                   L"another publisher, never a broken one. An unsigned program takes any upgrade.",
+                  L"/json writes the result as one JSON object on one line instead of the line of text.",
                   L"Exit codes:",
                   L"  0       done",
                   L"  1       the command line is wrong (this text is printed)",
@@ -259,22 +343,7 @@ std::wstring Usage() {
 
 namespace {
 
-// The codes Windows Installer gives, which deployment tools know without being told.
-int MsiCodeOf(int code) {
-    switch (code) {
-    case kDone:
-    case kAlreadyThisUpgrade:
-        return 0;
-    case kInUse:
-        return 1618;  // ERROR_INSTALL_ALREADY_RUNNING: Intune and Configuration Manager try again
-    case kWrongCommandLine:
-        return 1639;  // ERROR_INVALID_COMMAND_LINE
-    default:
-        return 1603;  // ERROR_INSTALL_FAILURE
-    }
-}
-
-int RunWords(const std::vector<std::wstring>& args, const Writer& out, const Writer& error);
+int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out, const Writer& error);
 
 }  // namespace
 
@@ -294,13 +363,21 @@ int Run(const std::vector<std::wstring>& args, const Writer& out, const Writer& 
         ++i;
     }
     if (wrong) words = {};
-    const int code = RunWords(words, out, error);
+    const int code = RunWords(words, msi, out, error);
     return msi ? MsiCodeOf(code) : code;
 }
 
 namespace {
 
-int RunWords(const std::vector<std::wstring>& args, const Writer& out, const Writer& error) {
+int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out, const Writer& error) {
+    // With /json the object says even a wrong command line, in the codes chosen.
+    bool json = false;
+    for (const std::wstring& word : args) json = json || Is(word, L"/json");
+    const auto wrong = [&] {
+        error(Usage());
+        if (json) out(JsonObject().Text("outcome", L"usage").Number("code", msi ? MsiCodeOf(kWrongCommandLine) : kWrongCommandLine).Line());
+        return kWrongCommandLine;
+    };
     try {
         if (args.size() == 1 && args[0] == L"/?") {
             out(Usage());
@@ -311,25 +388,23 @@ int RunWords(const std::vector<std::wstring>& args, const Writer& out, const Wri
             command = Parse(args);
         } catch (const Failure&) {
         }
-        if (!command) {
-            error(Usage());
-            return kWrongCommandLine;
-        }
+        if (!command) return wrong();
+        command->msi = msi;
+        // A refusal before the job: its words, as the line or the object.
+        const auto refuse = [&](const std::wstring& words) {
+            error(words);
+            if (command->json) out(JsonRefusal(*command, words));
+            return kRefused;
+        };
         // Before anything is written anywhere: the log must be a file, none of the job's files,
         // and written as itself.
-        if (!command->log.empty() && apply::IsDeviceName(NameOf(command->log))) {
-            error(L"The log file " + command->log + L" has the name of a device, not of a file. Nothing was changed.");
-            return kRefused;
-        }
+        if (!command->log.empty() && apply::IsDeviceName(NameOf(command->log)))
+            return refuse(L"The log file " + command->log + L" has the name of a device, not of a file. Nothing was changed.");
         if (!command->log.empty() && IsOneOfTheJobsFiles(*command)) {
             error(L"The log file cannot be one of the files the job changes.");
-            error(Usage());
-            return kWrongCommandLine;
+            return wrong();
         }
-        if (const auto link = command->log.empty() ? std::nullopt : LogThroughLink(command->log)) {
-            error(*link);
-            return kRefused;
-        }
+        if (const auto link = command->log.empty() ? std::nullopt : LogThroughLink(command->log)) return refuse(*link);
         return RunCommand(*command, out, error);
     } catch (const std::exception& unexpected) {
         return InternalError(FromUtf8(unexpected.what()), error);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "command_line/command_line.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
+#include "platform/os/text.h"
 #include "support/faults.h"
+#include "support/json_reader.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -70,74 +73,132 @@ TEST(Words, TheUsageAloneIsAskedForAndAMissingProgramIsRefused) {
         << std::string(missing.out.back().begin(), missing.out.back().end());
 }
 
+namespace {
+
+// Every way a job ends, laid out in a folder: the words, the code, and what disturbs the job while
+// it runs (another program's hold, a change that fails for good), for as long as it lives.
+struct Ending {
+    const char* what;
+    std::function<std::vector<std::wstring>(const testing_support::TempFolder&)> lay;
+    int code, msi;
+    const char* outcome;  // as the JSON object names it
+    std::function<std::shared_ptr<void>(const testing_support::TempFolder&)> disturb;
+};
+
+std::vector<std::wstring> Upgrade(const testing_support::TempFolder& f, const std::string& program) {
+    f.Write(L"Tool X.exe", testing_support::Program(program));
+    f.Write(L"Tool_X(2.0).zup", testing_support::Program("v2"));
+    return {L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
+}
+
+std::vector<std::wstring> Downgrade(const testing_support::TempFolder& f) {
+    f.Write(L"Tool X.exe", testing_support::Program("v2"));
+    f.Write(L"Tool X_old.exe", testing_support::Program("v1"));
+    return {L"/downgrade", f / L"Tool X.exe"};
+}
+
+const Ending kEndings[] = {
+    {"done", [](const testing_support::TempFolder& f) { return Upgrade(f, "v1"); }, command_line::kDone, 0, "done", {}},
+    {"already this upgrade", [](const testing_support::TempFolder& f) { return Upgrade(f, "v2"); },
+     command_line::kAlreadyThisUpgrade, 0, "already", {}},
+    {"refused: no program",
+     [](const testing_support::TempFolder& f) { return std::vector<std::wstring>{L"/downgrade", f / L"Tool X.exe"}; },
+     command_line::kRefused, 1603, "refused", {}},
+    {"in use", Downgrade, command_line::kInUse, 1618, "in-use",
+     [](const testing_support::TempFolder& f) {
+         return std::make_shared<platform::FileReader>(platform::HoldForReading(f / L"Tool X.exe"));
+     }},
+    {"failed at a step", Downgrade, command_line::kFailedAtStep, 1603, "failed",
+     [](const testing_support::TempFolder&) {
+         return std::make_shared<testing_support::FailChangesWhere>(
+             [](const platform::FileChange& change) { return change.kind == platform::FileChange::Kind::Rename; },
+             platform::kDiskFull);
+     }},
+};
+
+}  // namespace
+
 // The codes deployment tools know, for every way a job ends: the same job with and without
 // "/exit-codes msi", on the same files laid out anew.
 TEST(Words, TheWindowsInstallersCodesForEveryOutcome) {
-    struct Case {
-        const char* what;
-        std::function<std::vector<std::wstring>(const testing_support::TempFolder&)> lay;  // the words
-        int code, msi;
-    } cases[] = {
-        {"done",
-         [](const testing_support::TempFolder& f) {
-             f.Write(L"Tool X.exe", testing_support::Program("v1"));
-             f.Write(L"Tool_X(2.0).zup", testing_support::Program("v2"));
-             return std::vector<std::wstring>{L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
-         },
-         command_line::kDone, 0},
-        {"already this upgrade",
-         [](const testing_support::TempFolder& f) {
-             f.Write(L"Tool X.exe", testing_support::Program("v2"));
-             f.Write(L"Tool_X(2.0).zup", testing_support::Program("v2"));
-             return std::vector<std::wstring>{L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
-         },
-         command_line::kAlreadyThisUpgrade, 0},
-        {"refused: no program",
-         [](const testing_support::TempFolder& f) {
-             return std::vector<std::wstring>{L"/downgrade", f / L"Tool X.exe"};
-         },
-         command_line::kRefused, 1603},
-        {"the command line is wrong",
-         [](const testing_support::TempFolder& f) { return std::vector<std::wstring>{L"/downgrade", f / L"a", f / L"b"}; },
-         command_line::kWrongCommandLine, 1639},
-        {"in use",
-         [](const testing_support::TempFolder& f) {
-             f.Write(L"Tool X.exe", testing_support::Program("v2"));
-             f.Write(L"Tool X_old.exe", testing_support::Program("v1"));
-             return std::vector<std::wstring>{L"/downgrade", f / L"Tool X.exe"};
-         },
-         command_line::kInUse, 1618},
-        {"failed at a step",
-         [](const testing_support::TempFolder& f) {
-             f.Write(L"Tool X.exe", testing_support::Program("v2"));
-             f.Write(L"Tool X_old.exe", testing_support::Program("v1"));
-             return std::vector<std::wstring>{L"/downgrade", f / L"Tool X.exe"};
-         },
-         command_line::kFailedAtStep, 1603},
-    };
-    for (const Case& c : cases) {
+    for (const Ending& c : kEndings) {
         for (const bool msi : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (msi ? ", /exit-codes msi" : ""));
             const testing_support::TempFolder folder;
             std::vector<std::wstring> words = c.lay(folder);
             if (msi) words.insert(words.end(), {L"/exit-codes", L"MSI"});
-            // A program that holds the program open; a change that fails for good.
-            std::optional<platform::FileReader> hold;
-            if (std::string(c.what) == "in use") hold.emplace(platform::HoldForReading(folder / L"Tool X.exe"));
-            std::optional<testing_support::FailChangesWhere> fail;
-            if (std::string(c.what) == "failed at a step")
-                fail.emplace([](const platform::FileChange& change) { return change.kind == platform::FileChange::Kind::Rename; },
-                             platform::kDiskFull);
+            const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
             EXPECT_EQ(RunWords(words).code, msi ? c.msi : c.code);
         }
     }
-    // "/exit-codes" with anything but "msi", or twice, is a wrong command line.
+    // A wrong command line; "/exit-codes" with anything but "msi", or twice.
     const testing_support::TempFolder folder;
-    for (const auto& tail : {std::vector<std::wstring>{L"/exit-codes"}, std::vector<std::wstring>{L"/exit-codes", L"x"},
-                             std::vector<std::wstring>{L"/exit-codes", L"msi", L"/exit-codes", L"msi"}}) {
-        std::vector<std::wstring> words{L"/downgrade", folder / L"Tool X.exe"};
-        words.insert(words.end(), tail.begin(), tail.end());
-        const Said said = RunWords(words);
-        EXPECT_EQ(said.code, tail.size() == 4 ? 1639 : command_line::kWrongCommandLine);
+    const std::wstring program = folder / L"Tool X.exe";
+    EXPECT_EQ(RunWords({L"/downgrade", program, program, L"/exit-codes", L"msi"}).code, 1639);
+    EXPECT_EQ(RunWords({L"/downgrade", program, L"/exit-codes"}).code, command_line::kWrongCommandLine);
+    EXPECT_EQ(RunWords({L"/downgrade", program, L"/exit-codes", L"x"}).code, command_line::kWrongCommandLine);
+    EXPECT_EQ(RunWords({L"/downgrade", program, L"/exit-codes", L"msi", L"/exit-codes", L"msi"}).code, 1639);
+}
+
+namespace {
+
+std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
+
+// The fields of a history line: time, operation, program, result, reason, SHA-256 before and
+// after, signer before and after.
+std::vector<std::string> FieldsOf(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+        const size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab - at));
+        if (tab == std::string::npos) return fields;
+        at = tab + 1;
     }
+}
+
+// A field as the object has it: null where the history writes "-".
+std::string AsObjectHas(const testing_support::JsonValue& value) {
+    return value.kind == testing_support::JsonValue::Kind::Null ? "-" : value.text;
+}
+
+}  // namespace
+
+// With /json the result is one object on one line, which a parser reads, with every field, in the
+// history line's words.
+TEST(Words, TheResultAsOneJsonObjectAgreesWithTheHistoryLine) {
+    for (const Ending& c : kEndings) {
+        SCOPED_TRACE(c.what);
+        const testing_support::TempFolder folder, logs;
+        std::vector<std::wstring> words = c.lay(folder);
+        words.insert(words.end(), {L"/json", L"/log", logs / L"job.log"});
+        Said said;
+        {
+            const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
+            said = RunWords(words);
+        }
+        ASSERT_EQ(said.out.size(), 1u);
+        const auto object = testing_support::ParseJson(Utf8(said.out[0]));
+        ASSERT_TRUE(object) << Utf8(said.out[0]);
+        ASSERT_EQ(object->kind, testing_support::JsonValue::Kind::Object);
+        for (const char* key : {"operation", "program", "outcome", "code", "reason", "step", "left_at", "sha256_before",
+                                "sha256_after", "signer_before", "signer_after", "tries", "repair"})
+            EXPECT_EQ(object->fields.count(key), 1u) << key;
+        const auto& f = object->fields;
+        EXPECT_EQ(f.at("outcome").text, c.outcome);
+        EXPECT_EQ(f.at("code").number, said.code);
+        EXPECT_EQ(f.at("program").text, Utf8(words[words.size() - 4]));
+        const std::vector<std::string> line = FieldsOf(testing_support::ReadContent(logs / L"job.log"));
+        ASSERT_EQ(line.size(), 9u);
+        EXPECT_EQ(f.at("operation").text, line[1]);
+        EXPECT_EQ(AsObjectHas(f.at("reason")), line[4]);
+        EXPECT_EQ(AsObjectHas(f.at("sha256_before")), line[5]);
+        EXPECT_EQ(AsObjectHas(f.at("sha256_after")), line[6]);
+        EXPECT_EQ(AsObjectHas(f.at("signer_before")), line[7]);
+        EXPECT_EQ(AsObjectHas(f.at("signer_after")), line[8]);
+    }
+    // A wrong command line: the usage on the error output, and the object says so.
+    const Said usage = RunWords({L"/downgrade", L"/json"});
+    EXPECT_EQ(usage.out, std::vector<std::wstring>{L"{\"outcome\": \"usage\", \"code\": 1}"});
+    EXPECT_EQ(usage.error.back(), command_line::Usage());
 }

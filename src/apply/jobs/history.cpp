@@ -69,10 +69,13 @@ void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, 
                         const std::wstring& signerAfter) {
     // A job that never came to take it changed nothing: the program is as it was.
     if (before_.empty()) TakeBefore();
-    const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + operation_ + L"\t" +
-                                              Field(program_) + L"\t" + result + L"\t" + Field(reason)) +
-                             "\t" + before_ + "\t" + (after.empty() ? HashOrDash(program_) : after) + "\t" +
-                             platform::ToUtf8(Field(signerBefore_) + L"\t" + Field(signerAfter.empty() ? SignerOrDash(program_) : signerAfter)) + "\r\n";
+    written_ = {operation_, Field(program_), result, Field(reason), before_, after.empty() ? HashOrDash(program_) : after,
+                Field(signerBefore_), Field(signerAfter.empty() ? SignerOrDash(program_) : signerAfter)};
+    const HistoryFields& f = written_;
+    const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + f.operation + L"\t" +
+                                              f.program + L"\t" + f.result + L"\t" + f.reason) +
+                             "\t" + f.before + "\t" + f.after + "\t" +
+                             platform::ToUtf8(f.signerBefore + L"\t" + f.signerAfter) + "\r\n";
     // Each log is written in its folder as itself, never through a link.
     for (const std::wstring& log : {platform::Join(userFolder_, kHistoryLog), extraLog_}) {
         if (log.empty()) continue;

@@ -8,6 +8,13 @@
 
 namespace apply {
 
+// The fields of one line of the history.
+struct HistoryFields {
+    std::wstring operation, program, result, reason;
+    std::string before, after;               // the program's SHA-256, or "-"
+    std::wstring signerBefore, signerAfter;  // who signed it, or "-"
+};
+
 // Begun before a job; TakeBefore reads the program's SHA-256 and signer once the job holds the
 // program's lock, so that the line tells what the job replaced, also when it waited for another. One of
 // Ended or Repaired writes the line. A log that cannot be written never stops
@@ -27,6 +34,8 @@ public:
 
     // Empty when every log took its line.
     const std::wstring& Problem() const { return problem_; }
+    // The line last written, field by field.
+    const HistoryFields& Written() const { return written_; }
 
 private:
     // after, signerAfter: what the job knows of the program now; empty: read from the file.
@@ -37,6 +46,7 @@ private:
     std::string before_;
     std::wstring signerBefore_;
     std::wstring problem_;
+    HistoryFields written_;
 };
 
 }  // namespace apply
