@@ -86,6 +86,20 @@ echo "passed: both playbooks, their Windows tasks included, pass --syntax-check"
 
 expect "the first run upgrades every host" $'host1 changed\nhost2 changed\nhost3 changed' "$(run upgrade.yml)"
 for host in "${hosts[@]}"; do installed "$host" 2_0 || { echo "FAILED: $host is not upgraded"; exit 1; }; done
+# What the play keeps for later tasks: the utility's object, read as JSON.
+kept=$(python3 - "$work/upgrade.yml.json" <<'PY'
+import json, sys
+for play in json.load(open(sys.argv[1]))["plays"]:
+    for task in play["tasks"]:
+        for host, result in sorted(task["hosts"].items()):
+            facts = result.get("ansible_facts", {})
+            if "brevlo" in facts:
+                print(host, facts["brevlo"]["json"]["outcome"], facts["brevlo"]["json"]["sha256_after"])
+PY
+)
+sum=$(sha256sum "$build/demo/demo_tool_2_0.exe" | cut -d' ' -f1)
+expect "each host keeps the utility's object, brevlo.json.sha256_after the new build's" \
+    "$(printf 'host%s done %s\n' 1 "$sum" 2 "$sum" 3 "$sum")" "$kept"
 expect "a second run changes nothing" $'host1 ok\nhost2 ok\nhost3 ok' "$(run upgrade.yml)"
 
 # host2's program is held open: it is in use, cannot be rolled back, and keeps its version. host3's
