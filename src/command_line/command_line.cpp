@@ -36,6 +36,7 @@ struct Command {
     bool allowOtherPublisher = false;
     std::wstring log;
     bool json = false;  // the result as one JSON object instead of the line
+    bool whatIf = false;  // every check and the plan in words, no change
     bool msi = false;   // the Windows Installer's codes
 };
 
@@ -54,6 +55,8 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
             command.allowOtherPublisher = true;
         } else if (Is(args[i], L"/json")) {
             command.json = true;
+        } else if (Is(args[i], L"/whatif")) {
+            command.whatIf = true;
         } else if (Is(args[i], L"/log") && i + 1 < args.size() && command.log.empty()) {
             command.log = FullPath(args[++i]);
         } else if (!args[i].empty() && args[i][0] != L'/') {
@@ -237,6 +240,25 @@ std::wstring JsonRefusal(const Command& command, const std::wstring& reason) {
         .Line();
 }
 
+// The end of a what-if: the plan in words, one operation a line, then the line (or the object) of
+// the job that would be done, or the refusal it would meet; no history line.
+int WhatIfEnded(const Command& command, const apply::Outcome& outcome, const std::wstring& program,
+                const std::wstring& repaired, const Writer& out, const Writer& error) {
+    const bool done = outcome.kind == apply::Outcome::Kind::Done;
+    if (done)
+        for (const std::wstring& step : outcome.done.plan) error(step);
+    if (!command.json) {
+        out(done ? L"would " + command.operation + L" " + program : LineOf(outcome, command.operation, program));
+        return ExitCodeOf(outcome);
+    }
+    JsonObject json;
+    json.Text("operation", command.operation).Text("program", program).Text("outcome", OutcomeName(outcome));
+    json.Number("code", CodeFor(command, ExitCodeOf(outcome))).TextOrNull("reason", apply::HistoryReason(outcome));
+    json.TextOrNull("tries", outcome.tries).TextOrNull("repair", repaired).List("plan", outcome.done.plan);
+    out(json.Line());
+    return ExitCodeOf(outcome);
+}
+
 int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     const std::wstring userFolder = UserDataFolder();
     // What was repaired first, for the JSON object: every word of a repair, none of a wait.
@@ -247,14 +269,16 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     };
     // Jobs cut off earlier are finished or undone first. One on another program that cannot be
     // repaired is reported, and keeps this job back no more than the window would.
-    WithRecovery(
-        [&] {
-            if (const auto recovered = apply::RecoverInterruptedJobs(userFolder)) said(*recovered);
-        },
-        [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
+    // A what-if repairs nothing: the job says the interrupted job on its own program.
+    if (!command.whatIf)
+        WithRecovery(
+            [&] {
+                if (const auto recovered = apply::RecoverInterruptedJobs(userFolder)) said(*recovered);
+            },
+            [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
     // A job cut between its renames leaves no program under its name, and perhaps no pointer: its
     // journal beside it is found, its job repaired, and the program chosen again.
-    if (!PathExists(command.programPath))
+    if (!command.whatIf && !PathExists(command.programPath))
         WithRecovery(
             [&] {
                 if (const auto found = apply::RepairWhereProgramsAreMissing(FolderOf(command.programPath), userFolder))
@@ -262,7 +286,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
             },
             [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
 
-    apply::HistoryLine history(command.operation, command.programPath, userFolder, command.log);
+    apply::HistoryLine history(command.operation, command.programPath, userFolder, command.whatIf ? L"" : command.log);
     std::wstring program = command.programPath;
     apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
         apply::Request request = command.operation == L"upgrade"
@@ -273,6 +297,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
         request.told = said;
         request.ready = [&] { history.TakeBefore(); };
         request.lockWait = kLockWait;
+        request.whatIf = command.whatIf;
         program = request.programFolder +
                   (command.operation == L"upgrade" ? apply::ProgramFileOf(request.baseName) : request.clickedName);
         judged = command.operation == L"upgrade"
@@ -281,6 +306,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     });
     // Here it is the command that is tried again, not a button.
     if (!outcome.held.empty()) outcome.words = apply::InUseWords(outcome.held, outcome.holders, true);
+    if (command.whatIf) return WhatIfEnded(command, outcome, program, repaired, out, error);
     history.Ended(outcome);
     out(command.json ? JsonOf(command, outcome, program, history.Written(), repaired)
                      : LineOf(outcome, command.operation, program));
@@ -315,13 +341,17 @@ int ExitCodeOf(const apply::Outcome& outcome) {
 std::wstring Usage() {
     return Lines({L"Usage:",
                   L"  \"Brevlo Upgrade Manager.exe\" /upgrade <upgrade file> <program file> [/allow-older]",
-                  L"      [/allow-other-publisher] [/log <file>] [/json] [/exit-codes msi]",
-                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/json] [/exit-codes msi]",
+                  L"      [/allow-other-publisher] [/log <file>] [/json] [/whatif]",
+                  L"      [/exit-codes msi]",
+                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/json] [/whatif]",
+                  L"      [/exit-codes msi]",
                   L"  \"Brevlo Upgrade Manager.exe\" /?",
                   L"A signed program is only replaced by an upgrade with a valid signature of the same publisher",
                   L"(the signer's organisation and name); /allow-other-publisher accepts a valid signature of",
                   L"another publisher, never a broken one. An unsigned program takes any upgrade.",
                   L"/json writes the result as one JSON object on one line instead of the line of text.",
+                  L"/whatif makes every check the job would make and lists the job's plan, but changes nothing;",
+                  L"it ends with the code the job would end with.",
                   L"Exit codes:",
                   L"  0       done",
                   L"  1       the command line is wrong (this text is printed)",
@@ -404,7 +434,9 @@ int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out,
             error(L"The log file cannot be one of the files the job changes.");
             return wrong();
         }
-        if (const auto link = command->log.empty() ? std::nullopt : LogThroughLink(command->log)) return refuse(*link);
+        // A what-if writes no log, so it makes none to look at.
+        if (const auto link = command->log.empty() || command->whatIf ? std::nullopt : LogThroughLink(command->log))
+            return refuse(*link);
         return RunCommand(*command, out, error);
     } catch (const std::exception& unexpected) {
         return InternalError(FromUtf8(unexpected.what()), error);

@@ -43,4 +43,10 @@ JsonObject& JsonObject::Number(const char* key, long long value) { return Raw(ke
 
 JsonObject& JsonObject::Null(const char* key) { return Raw(key, L"null"); }
 
+JsonObject& JsonObject::List(const char* key, const std::vector<std::wstring>& values) {
+    std::wstring list;
+    for (const std::wstring& value : values) list += (list.empty() ? L"" : L", ") + JsonString(value);
+    return Raw(key, L"[" + list + L"]");
+}
+
 }  // namespace command_line

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace command_line {
 
@@ -13,6 +14,7 @@ public:
     JsonObject& TextOrNull(const char* key, const std::wstring& value);
     JsonObject& Number(const char* key, long long value);
     JsonObject& Null(const char* key);
+    JsonObject& List(const char* key, const std::vector<std::wstring>& values);
     std::wstring Line() const { return L"{" + fields_ + L"}"; }
 
 private:

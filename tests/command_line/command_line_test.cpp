@@ -927,3 +927,19 @@ TEST_F(CommandLineTest, AJobCutBetweenItsRenamesIsFoundBesideTheProgramAndRepair
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
     EXPECT_FALSE(testing_support::Exists(program / apply::JournalName(L"Tool X.exe")));
 }
+
+// The program itself, asked what it would do: the plan on its error output, the line and the
+// object on its output, the code of the job it would do, and nothing changed.
+TEST_F(CommandLineTest, AWhatIfSaysThePlanAndChangesNothing) {
+    const std::wstring words = L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " + Quoted(program / L"Tool X.exe");
+    Result result = RunUtility(words + L" /whatif");
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    EXPECT_EQ(result.out, platform::ToUtf8(L"would upgrade " + program / L"Tool X.exe" + L"\r\n"));
+    EXPECT_NE(result.error.find("rename Tool X.exe to Tool X_old.exe\r\n"), std::string::npos) << result.error;
+    EXPECT_EQ(testing_support::Contents(program), (testing_support::Files{{L"Tool X.exe", kVersion1}}));
+    result = RunUtility(words + L" /whatif /json /exit-codes msi");
+    EXPECT_EQ(result.code, 0u);
+    EXPECT_EQ(result.out.rfind("{\"operation\": \"upgrade\", ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("\"plan\": [\"make ~bum"), std::string::npos) << result.out;
+    EXPECT_EQ(testing_support::Contents(program), (testing_support::Files{{L"Tool X.exe", kVersion1}}));
+}

@@ -2,6 +2,7 @@
 // refused before anything is read or written. Run natively as well as under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,8 @@
 #include "command_line/command_line.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
+#include "platform/os/paths.h"
+#include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "support/faults.h"
 #include "support/json_reader.h"
@@ -201,4 +204,42 @@ TEST(Words, TheResultAsOneJsonObjectAgreesWithTheHistoryLine) {
     const Said usage = RunWords({L"/downgrade", L"/json"});
     EXPECT_EQ(usage.out, std::vector<std::wstring>{L"{\"outcome\": \"usage\", \"code\": 1}"});
     EXPECT_EQ(usage.error.back(), command_line::Usage());
+}
+
+// A what-if makes every check the job makes and ends with the code the job then ends with on the
+// same files, and changes nothing: not the program's folder, not the history, not the log. (A
+// change that fails as the job makes it is no check: that ending is left out.)
+TEST(Words, AWhatIfEndsAsTheJobWouldAndChangesNothing) {
+    const std::wstring history = platform::Join(platform::UserDataFolder(), L"history.log");
+    for (const Ending& c : kEndings) {
+        if (std::string(c.what) == "failed at a step") continue;
+        SCOPED_TRACE(c.what);
+        const testing_support::TempFolder folder, logs;
+        std::vector<std::wstring> words = c.lay(folder);
+        const testing_support::Files before = testing_support::Contents(folder);
+        words.insert(words.end(), {L"/log", logs / L"job.log"});
+        std::vector<std::wstring> whatIf = words;
+        whatIf.push_back(L"/whatif");
+        const size_t historyBefore = testing_support::ReadContent(history).size();
+        Said said;
+        {
+            const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
+            said = RunWords(whatIf);
+        }
+        EXPECT_EQ(testing_support::Contents(folder), before);
+        EXPECT_FALSE(testing_support::Exists(logs / L"job.log"));
+        // Other tests may add lines meanwhile: none of those added is this job's.
+        const std::string added = testing_support::ReadContent(history).substr(historyBefore);
+        EXPECT_EQ(added.find(Utf8(folder.Path())), std::string::npos);
+        ASSERT_EQ(said.out.size(), 1u);
+        if (said.code == command_line::kDone) {
+            EXPECT_EQ(said.out[0], L"would " + words[0].substr(1) + L" " + folder.Path() + L"Tool X.exe");
+            const std::wstring renamed = words[0] == L"/upgrade" ? L"rename Tool X.exe to Tool X_old.exe"
+                                                                 : L"rename Tool X_old.exe to Tool X.exe";
+            EXPECT_NE(std::find(said.error.begin(), said.error.end(), renamed), said.error.end()) << "the plan in words";
+        }
+        // The job itself, on the same files.
+        const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
+        EXPECT_EQ(RunWords(words).code, said.code);
+    }
 }

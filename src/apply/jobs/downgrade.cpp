@@ -30,9 +30,10 @@ Done Downgrade(const Request& request) {
     record.staged = datedName;
     AtStep(Step::OldBackup, [&] { record.aside = AsideName(folder, datedName); });
     record.plan = DowngradePlan(record);
+    if (request.whatIf) return {programFile, datedName, {}, {}, PlanInWords(record.plan, {})};
     const Journal journal(folder, programFile, request.userFolder);
     RunPlan(folder, record, journal);
-    return {programFile, datedName, {}, {}};
+    return {programFile, datedName, {}, {}, {}};
 }
 
 Plan DowngradePlan(const JournalRecord& r) {

@@ -77,6 +77,12 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
     } catch (const LinkFound& link) {
         RefuseLink(link);
     }
+    if (request.whatIf) {
+        if (!Journal(lock.Folder(), programFile, L"").Gone())
+            Say(request, L"An interrupted upgrade or downgrade of " + program + L" would be finished or undone first.");
+        if (request.ready) request.ready();
+        return lock;
+    }
     const Repaired repaired = RepairBeforeJob(lock.Folder(), programFile, request.userFolder);
     if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);
     if (repaired.said) Say(request, *repaired.said);

@@ -263,4 +263,31 @@ Repair RepairPlan(const HeldFolder& folder, const JournalRecord& record) {
     return Repair::Undone;
 }
 
+std::vector<std::wstring> PlanInWords(const Plan& plan, const std::wstring& source) {
+    std::vector<std::wstring> words;
+    for (const Operation& op : plan.operations) {
+        switch (op.kind) {
+        case Kind::Make:
+            words.push_back(L"make " + op.name);
+            break;
+        case Kind::Copy:
+            words.push_back(L"copy " + source + L" to " + op.name);
+            break;
+        case Kind::Check:
+            words.push_back(L"check " + op.name);
+            break;
+        case Kind::Reset:
+            words.push_back(L"reset the attributes of " + op.name);
+            break;
+        case Kind::Rename:
+            words.push_back(L"rename " + op.name + L" to " + op.target);
+            break;
+        case Kind::Remove:
+            words.push_back(L"remove " + op.name);
+            break;
+        }
+    }
+    return words;
+}
+
 }  // namespace apply

@@ -39,6 +39,10 @@ void RunPlan(const platform::HeldFolder& folder, JournalRecord& record, const Jo
 // ends under its name; else nothing is changed: Unknown. A step that fails throws, and the files
 // are then as a cut there leaves them.
 enum class Repair { Finished, Undone, Unknown };
+
+// The plan's operations in words, one each: "rename Tool X.exe to Tool X_old.exe"; source is what
+// a copy copies.
+std::vector<std::wstring> PlanInWords(const Plan& plan, const std::wstring& source);
 Repair RepairPlan(const platform::HeldFolder& folder, const JournalRecord& record);
 
 }  // namespace apply

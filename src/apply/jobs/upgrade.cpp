@@ -70,9 +70,10 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
     };
     record.plan = UpgradePlan(record);
+    if (request.whatIf) return Done{programFile, backupName, {}, L"-", PlanInWords(record.plan, request.upgradeFile)};
     const Journal journal(folder, programFile, request.userFolder);
     RunPlan(folder, record, journal, actions);
-    return Done{programFile, backupName, ToUtf8(record.stagedSha256), signer ? signer->Name() : L"-"};
+    return Done{programFile, backupName, ToUtf8(record.stagedSha256), signer ? signer->Name() : L"-", {}};
 }
 
 Plan UpgradePlan(const JournalRecord& r) {

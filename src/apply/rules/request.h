@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/os/failure.h"
 
@@ -53,6 +54,10 @@ struct Request {
     bool otherPublisher = false;
     // Words for what a long check is doing while it lasts, for a window to show; may be empty.
     Tell doing;
+    // What if: every check, then the plan in words instead of the changes. Nothing changes but the
+    // job's lock, made and removed at once, which also finds whether the folder may be changed; an
+    // interrupted earlier job is said, not repaired.
+    bool whatIf = false;
 };
 
 // What a job did, names in the program folder.
@@ -61,6 +66,7 @@ struct Done {
     std::wstring keptAs;       // where the version it replaced is kept
     std::string sha256;        // upgrade: the program's SHA-256 now, known from the copy
     std::wstring signer;       // upgrade: who signed the program now, "-" for no one, as checked
+    std::vector<std::wstring> plan;  // what if: the operations the job would make, in words
 };
 
 // Asked, when the upgrade is an older build than the program, whether to go on; true for yes.
