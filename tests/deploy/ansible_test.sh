@@ -54,19 +54,21 @@ cp "$build/demo/demo_tool_2_0.exe" "$work/Demo_Tool(2.0).zup"
     done
 } >"$work/inventory.yml"
 
-# Runs a playbook; prints "host result" per host (changed, ok or failed) and the seconds it took.
+# Runs a playbook (and any further options); prints "host result" per host (changed, ok or
+# failed) and the seconds it took.
 run() {
-    local started=$SECONDS
-    ANSIBLE_STDOUT_CALLBACK=json ansible-playbook -i "$work/inventory.yml" "$source/deploy/ansible/$1" \
-        >"$work/$1.json" 2>"$work/$1.err" || true
-    python3 - "$work/$1.json" <<'PY'
+    local started=$SECONDS playbook=$1
+    shift
+    ANSIBLE_STDOUT_CALLBACK=json ansible-playbook -i "$work/inventory.yml" "$source/deploy/ansible/$playbook" "$@" \
+        >"$work/$playbook.json" 2>"$work/$playbook.err" || true
+    python3 - "$work/$playbook.json" <<'PY'
 import json, sys
 stats = json.load(open(sys.argv[1]))["stats"]
 for host in sorted(stats):
     s = stats[host]
     print(host, "failed" if s["failures"] or s["unreachable"] else "changed" if s["changed"] else "ok")
 PY
-    echo "($1 took $((SECONDS - started)) s)" >&2
+    echo "($playbook took $((SECONDS - started)) s)" >&2
 }
 
 installed() { cmp -s "$work/$1/drive_c/Program Files/Demo Tool/Demo Tool.exe" "$build/demo/demo_tool_$2.exe"; }
@@ -83,6 +85,28 @@ expect() {
 ansible-playbook --syntax-check -i "$work/inventory.yml" "$source/deploy/ansible/upgrade.yml" >/dev/null
 ansible-playbook --syntax-check -i "$work/inventory.yml" "$source/deploy/ansible/downgrade.yml" >/dev/null
 echo "passed: both playbooks, their Windows tasks included, pass --syntax-check"
+
+# Check mode first: host1 would be upgraded, host2 is already this upgrade, host3's program is held
+# open. Nothing changes on any host; the check's output is kept for a look.
+cp "$build/demo/demo_tool_2_0.exe" "$work/host2/drive_c/Program Files/Demo Tool/Demo Tool.exe"
+WINEPREFIX=$work/host3 wine "$build/test-programs/hold_open.exe" "$program" 60 </dev/null >/dev/null 2>&1 &
+holder=$!
+sleep 3
+result=$(run upgrade.yml --check)
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+cp "$work/upgrade.yml.json" "$work/check.json"
+expect "check mode: changed where the job would be done, ok where it is already, failed where in use" \
+    $'host1 changed\nhost2 ok\nhost3 failed' "$result"
+installed host1 1_0 && installed host2 2_0 && installed host3 1_0 ||
+    { echo "FAILED: check mode changed a program"; exit 1; }
+for host in host1 host3; do
+    [ "$(ls -A "$work/$host/drive_c/Program Files/Demo Tool")" = "Demo Tool.exe" ] ||
+        { echo "FAILED: check mode left a file beside $host's program"; exit 1; }
+done
+grep -q 'exit 4, in use: try again later: .*Demo Tool.exe is in use' "$work/check.json" ||
+    { echo "FAILED: host3's check does not carry the reason"; exit 1; }
+cp "$build/demo/demo_tool_1_0.exe" "$work/host2/drive_c/Program Files/Demo Tool/Demo Tool.exe"
 
 expect "the first run upgrades every host" $'host1 changed\nhost2 changed\nhost3 changed' "$(run upgrade.yml)"
 for host in "${hosts[@]}"; do installed "$host" 2_0 || { echo "FAILED: $host is not upgraded"; exit 1; }; done
