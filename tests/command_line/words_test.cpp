@@ -16,6 +16,7 @@
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "support/faults.h"
+#include "support/journals.h"
 #include "support/json_reader.h"
 #include "support/temp_folder.h"
 
@@ -241,5 +242,41 @@ TEST(Words, AWhatIfEndsAsTheJobWouldAndChangesNothing) {
         // The job itself, on the same files.
         const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
         EXPECT_EQ(RunWords(words).code, said.code);
+    }
+}
+
+// Two endings of their own: a folder the account may not change, and an interrupted earlier job,
+// which the what-if says and leaves, and which the job finishes or undoes before it goes on.
+TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
+    struct Case {
+        const char* what;
+        bool noRights;
+        int code;
+    } cases[] = {{"an interrupted job", false, command_line::kDone}, {"no rights", true, command_line::kNeedsRights}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing_support::TempFolder folder;
+        const std::vector<std::wstring> words = Downgrade(folder);
+        if (!c.noRights)
+            testing_support::WriteJournal({L"downgrade", L"01.23.10", L"09:12", folder.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                           L"Tool X01.23.10.exe", L"", L"", L"", {}, 0},
+                                          L"");
+        const testing_support::Files before = testing_support::Contents(folder);
+        std::optional<testing_support::UnchangeableFolder> unchangeable;
+        if (c.noRights) {
+            unchangeable.emplace(folder.Path());
+            if (!unchangeable->Made()) GTEST_SKIP() << testing_support::UnchangeableFolder::kWhyNot;
+        }
+        std::vector<std::wstring> whatIf = words;
+        whatIf.push_back(L"/whatif");
+        const Said said = RunWords(whatIf);
+        EXPECT_EQ(said.code, c.code);
+        EXPECT_EQ(testing_support::Contents(folder), before);
+        if (!c.noRights)
+            EXPECT_NE(std::find(said.error.begin(), said.error.end(),
+                                L"An interrupted upgrade or downgrade of " + folder.Path() +
+                                    L"Tool X.exe would be finished or undone first."),
+                      said.error.end());
+        EXPECT_EQ(RunWords(words).code, c.code);
     }
 }
