@@ -272,11 +272,12 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
         const Said said = RunWords(whatIf);
         EXPECT_EQ(said.code, c.code);
         EXPECT_EQ(testing_support::Contents(folder), before);
-        if (!c.noRights)
+        if (!c.noRights) {
             EXPECT_NE(std::find(said.error.begin(), said.error.end(),
                                 L"An interrupted upgrade or downgrade of " + folder.Path() +
                                     L"Tool X.exe would be finished or undone first."),
                       said.error.end());
+        }
         EXPECT_EQ(RunWords(words).code, c.code);
     }
 }
