@@ -105,6 +105,20 @@ const Ending kEndings[] = {
     {"done", [](const testing_support::TempFolder& f) { return Upgrade(f, "v1"); }, command_line::kDone, 0, "done", {}},
     {"already this upgrade", [](const testing_support::TempFolder& f) { return Upgrade(f, "v2"); },
      command_line::kAlreadyThisUpgrade, 0, "already", {}},
+    {"refused: an older build",
+     [](const testing_support::TempFolder& f) {
+         f.Write(L"Tool X.exe", testing_support::ReadContent(testing_support::TestProgram(L"tiny_1_10_0_0.exe")));
+         f.Write(L"Tool_X(2.0).zup", testing_support::ReadContent(testing_support::TestProgram(L"tiny_1_2_0_0.exe")));
+         return std::vector<std::wstring>{L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
+     },
+     command_line::kRefused, 1603, "refused", {}},
+    {"refused: another processor",
+     [](const testing_support::TempFolder& f) {
+         f.Write(L"Tool X.exe", testing_support::ReadContent(testing_support::TestProgram(L"tiny_plain.exe")));
+         f.Write(L"Tool_X(2.0).zup", testing_support::ReadContent(testing_support::TestProgram(L"tiny_x86.exe")));
+         return std::vector<std::wstring>{L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
+     },
+     command_line::kRefused, 1603, "refused", {}},
     {"refused: no program",
      [](const testing_support::TempFolder& f) { return std::vector<std::wstring>{L"/downgrade", f / L"Tool X.exe"}; },
      command_line::kRefused, 1603, "refused", {}},
@@ -251,8 +265,9 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
     struct Case {
         const char* what;
         bool noRights;
-        int code;
-    } cases[] = {{"an interrupted job", false, command_line::kDone}, {"no rights", true, command_line::kNeedsRights}};
+        int code, msi;
+    } cases[] = {{"an interrupted job", false, command_line::kDone, 0},
+                 {"no rights", true, command_line::kNeedsRights, 1603}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const testing_support::TempFolder folder;
@@ -278,6 +293,8 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
                                     L"Tool X.exe would be finished or undone first."),
                       said.error.end());
         }
+        whatIf.insert(whatIf.end(), {L"/exit-codes", L"msi"});
+        EXPECT_EQ(RunWords(whatIf).code, c.msi);
         EXPECT_EQ(RunWords(words).code, c.code);
     }
 }

@@ -80,8 +80,14 @@ TempFolder::TempFolder(const std::wstring& exactPath)
 }
 
 TempFolder::~TempFolder() {
-    // Never throws: a folder that stays is reported, and the next run makes it anew.
-    for (const std::wstring& left : RemoveWhatCan(path_)) ADD_FAILURE() << "could not remove " << platform::ToUtf8(left);
+    // Never throws: a folder that stays is reported, and the next run makes it anew. A program the
+    // test ran may hold a file of it for a moment after it has ended, under Wine: tried again.
+    std::vector<std::wstring> left = RemoveWhatCan(path_);
+    for (int attempt = 0; attempt < 20 && !left.empty(); ++attempt) {
+        Sleep(100);
+        left = RemoveWhatCan(path_);
+    }
+    for (const std::wstring& name : left) ADD_FAILURE() << "could not remove " << platform::ToUtf8(name);
 }
 
 void TempFolder::Write(const std::wstring& name, const std::string& content) const {
@@ -203,8 +209,10 @@ Files Contents(const TempFolder& folder) {
 }
 
 std::string ReadContent(const std::wstring& path) {
-    platform::FileHandle file = platform::OwnFile(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    // Shared every way: a program that writes the file meanwhile (a history line) keeps no read back.
+    platform::FileHandle file = platform::OwnFile(CreateFileW(path.c_str(), GENERIC_READ,
+                                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                              nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file) return "<missing>";
     std::string content;
     char buffer[65536];
