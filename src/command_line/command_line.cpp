@@ -268,8 +268,8 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
         if (line.rfind(L"Another upgrade or downgrade of ", 0) != 0) repaired += (repaired.empty() ? L"" : L"\r\n") + line;
     };
     // Jobs cut off earlier are finished or undone first. One on another program that cannot be
-    // repaired is reported, and keeps this job back no more than the window would.
-    // A what-if repairs nothing: the job says the interrupted job on its own program.
+    // repaired is reported, and keeps this job back no more than the window would. A what-if
+    // repairs nothing: the job says the interrupted job on its own program.
     if (!command.whatIf)
         WithRecovery(
             [&] {
@@ -405,7 +405,8 @@ int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out,
     for (const std::wstring& word : args) json = json || Is(word, L"/json");
     const auto wrong = [&] {
         error(Usage());
-        if (json) out(JsonObject().Text("outcome", L"usage").Number("code", msi ? MsiCodeOf(kWrongCommandLine) : kWrongCommandLine).Line());
+        const int code = msi ? MsiCodeOf(kWrongCommandLine) : kWrongCommandLine;
+        if (json) out(JsonObject().Text("outcome", L"usage").Number("code", code).Line());
         return kWrongCommandLine;
     };
     try {
