@@ -95,6 +95,14 @@ std::vector<std::wstring> Upgrade(const testing_support::TempFolder& f, const st
     return {L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
 }
 
+// The same with two of the build's test programs as the program and the upgrade.
+std::vector<std::wstring> UpgradeOfTestPrograms(const testing_support::TempFolder& f, const wchar_t* program,
+                                                const wchar_t* upgrade) {
+    f.Write(L"Tool X.exe", testing_support::ReadContent(testing_support::TestProgram(program)));
+    f.Write(L"Tool_X(2.0).zup", testing_support::ReadContent(testing_support::TestProgram(upgrade)));
+    return {L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
+}
+
 std::vector<std::wstring> Downgrade(const testing_support::TempFolder& f) {
     f.Write(L"Tool X.exe", testing_support::Program("v2"));
     f.Write(L"Tool X_old.exe", testing_support::Program("v1"));
@@ -106,18 +114,10 @@ const Ending kEndings[] = {
     {"already this upgrade", [](const testing_support::TempFolder& f) { return Upgrade(f, "v2"); },
      command_line::kAlreadyThisUpgrade, 0, "already", {}},
     {"refused: an older build",
-     [](const testing_support::TempFolder& f) {
-         f.Write(L"Tool X.exe", testing_support::ReadContent(testing_support::TestProgram(L"tiny_1_10_0_0.exe")));
-         f.Write(L"Tool_X(2.0).zup", testing_support::ReadContent(testing_support::TestProgram(L"tiny_1_2_0_0.exe")));
-         return std::vector<std::wstring>{L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
-     },
+     [](const testing_support::TempFolder& f) { return UpgradeOfTestPrograms(f, L"tiny_1_10_0_0.exe", L"tiny_1_2_0_0.exe"); },
      command_line::kRefused, 1603, "refused", {}},
     {"refused: another processor",
-     [](const testing_support::TempFolder& f) {
-         f.Write(L"Tool X.exe", testing_support::ReadContent(testing_support::TestProgram(L"tiny_plain.exe")));
-         f.Write(L"Tool_X(2.0).zup", testing_support::ReadContent(testing_support::TestProgram(L"tiny_x86.exe")));
-         return std::vector<std::wstring>{L"/upgrade", f / L"Tool_X(2.0).zup", f / L"Tool X.exe"};
-     },
+     [](const testing_support::TempFolder& f) { return UpgradeOfTestPrograms(f, L"tiny_plain.exe", L"tiny_x86.exe"); },
      command_line::kRefused, 1603, "refused", {}},
     {"refused: no program",
      [](const testing_support::TempFolder& f) { return std::vector<std::wstring>{L"/downgrade", f / L"Tool X.exe"}; },

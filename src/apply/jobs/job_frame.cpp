@@ -80,12 +80,11 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
     if (request.whatIf) {
         if (!Journal(lock.Folder(), programFile, L"").Gone())
             Say(request, L"An interrupted upgrade or downgrade of " + program + L" would be finished or undone first.");
-        if (request.ready) request.ready();
-        return lock;
+    } else {
+        const Repaired repaired = RepairBeforeJob(lock.Folder(), programFile, request.userFolder);
+        if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);
+        if (repaired.said) Say(request, *repaired.said);
     }
-    const Repaired repaired = RepairBeforeJob(lock.Folder(), programFile, request.userFolder);
-    if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);
-    if (repaired.said) Say(request, *repaired.said);
     if (request.ready) request.ready();
     return lock;
 }
