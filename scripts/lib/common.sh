@@ -8,7 +8,7 @@ EXE="$BUILD/bin/Brevlo Upgrade Manager.exe"
 # What a fresh Debian machine lacks for building, running and testing.
 BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
 WINE_PACKAGES=(wine wine64 fonts-wine)
-TEST_PACKAGES=(googletest xvfb x11-utils imagemagick gcc-mingw-w64-i686-posix ansible osslsigncode openssl clang libclang-rt-dev lld inotify-tools)
+TEST_PACKAGES=(googletest xvfb x11-utils imagemagick gcc-mingw-w64-i686-posix ansible osslsigncode openssl clang libclang-rt-dev lld inotify-tools python3-yaml)
 
 ensure_packages() {
     local missing=() package
@@ -28,23 +28,6 @@ build_all() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "$@" >/dev/null
     cmake --build "$BUILD" -- -j"$(nproc)"
-}
-
-# The download, from a build that is done: DIR/Brevlo-Upgrade-Manager-<version>-win-x64.zip with the
-# program, its help, a read-me for Windows users and the licence, and DIR/SHA256SUMS. Prints the
-# zip's path.
-package_release() {
-    local dist=$1 version name stage
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
-    name="Brevlo-Upgrade-Manager-$version-win-x64"
-    stage=$(mktemp -d)
-    mkdir -p "$dist" "$stage/$name"
-    cp "$EXE" "$BUILD/bin/Help.txt" "$ROOT/LICENSE" "$ROOT/res/ReadMe.txt" "$stage/$name/"
-    rm -f "$dist/$name.zip"
-    (cd "$stage" && cmake -E tar cf "$dist/$name.zip" --format=zip "$name")
-    rm -rf "$stage"
-    (cd "$dist" && sha256sum "$name.zip" >SHA256SUMS)
-    echo "$dist/$name.zip"
 }
 
 # Wine for tests and screenshots: a prefix and a HOME of its own inside the build tree, so the
