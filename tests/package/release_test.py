@@ -56,8 +56,8 @@ class SameBytes(unittest.TestCase):
             with self.subTest(kind):
                 a, b = f"{kind}-a", f"{kind}-b"
                 self.assertEqual(files_of(a), files_of(b))
-                for name in files_of(a):
-                    self.assertEqual(read(a, name), read(b, name), f"{name} differs between the clones")
+                self.assertEqual([name for name in files_of(a) if read(a, name) != read(b, name)], [],
+                                 "files that differ between the clones")
                 print(f"{kind}: {zip_sha(a)}  clone a\n{kind}: {zip_sha(b)}  clone b")
 
     def test_signing_changes_the_program_only(self):
@@ -74,9 +74,11 @@ class Zip(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(WORK, "signed-a", NAME + ".zip")) as z:
             self.assertEqual(z.namelist(), [f"{NAME}/{n}" for n in
                                             (PROGRAM, "Help.txt", "ReadMe.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt")])
+            # A zip's times count in steps of two seconds.
+            commit_time = time.gmtime(EPOCH // 2 * 2)[:6]
             for info in z.infolist():
                 with self.subTest(info.filename):
-                    self.assertEqual(info.date_time, time.gmtime(EPOCH)[:6], "not the commit's time")
+                    self.assertEqual(info.date_time, commit_time, "not the commit's time")
                     self.assertEqual(info.external_attr >> 16, 0o100644)
                     self.assertEqual(info.extra, b"")
             with open(os.path.join(SOURCE, "LICENSE"), "rb") as f:
