@@ -207,8 +207,9 @@ def yaml_document(fields):
     return ("\n".join(lines) + "\n").encode("utf-8")
 
 
-def winget_manifests(version, url, zip_sha, folder, publisher, epoch):
+def winget_manifests(version, url, homepage, zip_sha, folder, publisher, epoch):
     common = {"PackageIdentifier": PACKAGE_ID, "PackageVersion": version}
+    page = {"PackageUrl": homepage} if homepage else {}
     schema = {"ManifestVersion": WINGET_SCHEMA}
     return {
         f"{PACKAGE_ID}.yaml": {**common, "DefaultLocale": "en-US", "ManifestType": "version", **schema},
@@ -223,14 +224,15 @@ def winget_manifests(version, url, zip_sha, folder, publisher, epoch):
             "ManifestType": "installer", **schema},
         f"{PACKAGE_ID}.locale.en-US.yaml": {
             **common, "PackageLocale": "en-US", "Publisher": publisher,
-            "PackageName": PROGRAM[:-len(".exe")], "License": "MIT", "ShortDescription": DESCRIPTION,
+            "PackageName": PROGRAM[:-len(".exe")], **page, "License": "MIT", "ShortDescription": DESCRIPTION,
             "ManifestType": "defaultLocale", **schema},
     }
 
 
-def scoop_manifest(version, url, zip_sha, folder):
-    return {"version": version, "description": DESCRIPTION, "license": "MIT", "url": url, "hash": zip_sha,
-            "extract_dir": folder, "bin": [[PROGRAM, COMMAND_ALIAS]],
+def scoop_manifest(version, url, homepage, zip_sha, folder):
+    page = {"homepage": homepage} if homepage else {}
+    return {"version": version, "description": DESCRIPTION, **page, "license": "MIT", "url": url,
+            "hash": zip_sha, "extract_dir": folder, "bin": [[PROGRAM, COMMAND_ALIAS]],
             "shortcuts": [[PROGRAM, PROGRAM[:-len(".exe")]]]}
 
 
@@ -301,6 +303,7 @@ def main():
     parser.add_argument("--compiler", required=True, help="the C++ compiler the build used")
     parser.add_argument("--publisher", required=True)
     parser.add_argument("--url", default="", help="the zip's download address; without it no manifests")
+    parser.add_argument("--homepage", default="", help="the project's page, for the manifests")
     parser.add_argument("--program", required=True)
     parser.add_argument("files", nargs="+", help="the other files of the zip, in their order")
     a = parser.parse_args()
@@ -321,10 +324,14 @@ def main():
     write(os.path.join(a.out, a.name + ".spdx.json"), json_bytes(spdx_document(
         a.name, a.version, a.epoch, a.url, zip_name, zip_sha, sha256(program), a.publisher, runtimes)))
     if a.url:
-        for file_name, fields in winget_manifests(a.version, a.url, zip_sha, a.name, a.publisher, a.epoch).items():
+        manifests = winget_manifests(a.version, a.url, a.homepage, zip_sha, a.name, a.publisher, a.epoch)
+        for file_name, fields in manifests.items():
             write(os.path.join(a.out, "winget", file_name), yaml_document(fields))
         write(os.path.join(a.out, "scoop", COMMAND_ALIAS + ".json"),
-              json_bytes(scoop_manifest(a.version, a.url, zip_sha, a.name)))
+              json_bytes(scoop_manifest(a.version, a.url, a.homepage, zip_sha, a.name)))
+        if not a.homepage:
+            print("No --homepage: the manifests name no page of the project (Scoop's main buckets ask for one).",
+                  file=sys.stderr)
     else:
         print("No --url: no winget or Scoop manifest written (each needs the download's address).",
               file=sys.stderr)

@@ -79,6 +79,7 @@ for clone in "$CLONE_A" "$CLONE_B"; do
 done
 package unsigned-a "$CLONE_A"
 package unsigned-b "$CLONE_B"
-package signed-a "$CLONE_A" --sign "$KEYS/signer.key" "$KEYS/chain.pem" --url "$URL"
-BREVLO_SIGN_PASSWORD=$PKCS12_PASSWORD package signed-b "$CLONE_B" --sign-pkcs12 "$KEYS/signer.p12" --url "$URL"
+package signed-a "$CLONE_A" --sign "$KEYS/signer.key" "$KEYS/chain.pem" --url "$URL" --homepage "$HOMEPAGE"
+BREVLO_SIGN_PASSWORD=$PKCS12_PASSWORD package signed-b "$CLONE_B" --sign-pkcs12 "$KEYS/signer.p12" \
+    --url "$URL" --homepage "$HOMEPAGE"
 echo "packages of $commit: $(cut -d' ' -f1 "$WORK/unsigned-a/SHA256SUMS") unsigned, $(cut -d' ' -f1 "$WORK/signed-a/SHA256SUMS") signed"

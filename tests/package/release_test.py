@@ -19,6 +19,7 @@ import yaml
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 WORK = os.path.join(BUILD, "package-test")
 URL = "https://downloads.example.invalid/brevlo/release.zip"
+HOMEPAGE = "https://example.invalid/brevlo"
 PROGRAM = "Brevlo Upgrade Manager.exe"
 
 with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
@@ -134,12 +135,13 @@ class Manifests(unittest.TestCase):
         with zipfile.ZipFile(os.path.join(WORK, "signed-a", NAME + ".zip")) as z:
             self.assertIn(nested[0]["RelativeFilePath"].replace("\\", "/"), z.namelist())
         self.assertEqual(documents["version"]["DefaultLocale"], documents["defaultLocale"]["PackageLocale"])
-        self.assertEqual(documents["defaultLocale"]["License"], "MIT")
+        self.assertEqual((documents["defaultLocale"]["License"], documents["defaultLocale"]["PackageUrl"]),
+                         ("MIT", HOMEPAGE))
 
     def test_scoop(self):
         manifest = json.loads(read("signed-a", "scoop", "brevlo-upgrade-manager.json"))
         self.assertEqual((manifest["version"], manifest["url"], manifest["hash"]), (VERSION, URL, zip_sha("signed-a")))
-        self.assertEqual(manifest["extract_dir"], NAME)
+        self.assertEqual((manifest["extract_dir"], manifest["homepage"]), (NAME, HOMEPAGE))
         self.assertEqual(manifest["bin"], [[PROGRAM, "brevlo-upgrade-manager"]])
 
 
