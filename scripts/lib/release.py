@@ -85,13 +85,14 @@ def paragraphs(copyright_file):
         fields, name = {}, None
         for line in block.splitlines():
             if line[:1] in (" ", "\t") and name:
-                first, rest = fields[name]
-                rest.append("" if line.strip() == "." else line.strip() if name != "License" else line[1:])
+                # A licence text keeps its indentation; " ." stands for an empty line.
+                text = "" if line.strip() == "." else line[1:] if name == "License" else line.strip()
+                fields[name][1].append(text)
             elif ":" in line:
                 name, value = line.split(":", 1)
                 fields[name] = (value.strip(), [])
         if fields:
-            found.append({k: (v, "\n".join(rest).strip("\n")) for k, (v, rest) in fields.items()})
+            found.append({k: (v, "\n".join(lines).strip("\n")) for k, (v, lines) in fields.items()})
     return found
 
 

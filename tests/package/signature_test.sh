@@ -5,6 +5,7 @@
 # Usage: signature_test.sh BUILD
 BREVLO_BUILD_DIR=$1
 source "$(dirname "$0")/lib.sh"
+use_build_wine
 
 check="$WORK/signature-check"
 rm -rf "$check"
