@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The packages the package tests look at, made as a releaser makes them: scripts/package run in two
 # clones of this commit, in folders of different names and depths, unsigned and then signed with a
-# throwaway certificate (as PEM files in one, as a PKCS#12 file in the other).
+# throwaway certificate (as PEM files in one, as a PKCS#12 file in the other, and as PEM files
+# with the key encrypted).
 # Usage: build_packages.sh BUILD
 BREVLO_BUILD_DIR=$1
 source "$(dirname "$0")/lib.sh"
@@ -56,8 +57,10 @@ make_keys() (
     issue root "Brevlo Test Root" "Brevlo Test Root CA" root
     issue signer "$SIGNER_ORGANISATION" "$SIGNER_NAME" signing root
     cat signer.pem root.pem >chain.pem
-    BREVLO_SIGN_PASSWORD=$PKCS12_PASSWORD openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile root.pem \
-        -out signer.p12 -passout env:BREVLO_SIGN_PASSWORD
+    export BREVLO_SIGN_PASSWORD=$PKCS12_PASSWORD
+    openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile root.pem -out signer.p12 \
+        -passout env:BREVLO_SIGN_PASSWORD
+    openssl pkey -in signer.key -aes256 -out signer-encrypted.key -passout env:BREVLO_SIGN_PASSWORD
 )
 run_step "Making the throwaway certificates" make_keys
 
@@ -82,4 +85,7 @@ package unsigned-b "$CLONE_B"
 package signed-a "$CLONE_A" --sign "$KEYS/signer.key" "$KEYS/chain.pem" --url "$URL" --homepage "$HOMEPAGE"
 BREVLO_SIGN_PASSWORD=$PKCS12_PASSWORD package signed-b "$CLONE_B" --sign-pkcs12 "$KEYS/signer.p12" \
     --url "$URL" --homepage "$HOMEPAGE"
+# The same key again, kept encrypted.
+BREVLO_SIGN_PASSWORD=$PKCS12_PASSWORD package signed-c "$CLONE_A" --sign "$KEYS/signer-encrypted.key" \
+    "$KEYS/chain.pem" --url "$URL" --homepage "$HOMEPAGE"
 echo "packages of $commit: $(cut -d' ' -f1 "$WORK/unsigned-a/SHA256SUMS") unsigned, $(cut -d' ' -f1 "$WORK/signed-a/SHA256SUMS") signed"

@@ -53,13 +53,14 @@ def zip_sha(label):
 
 class SameBytes(unittest.TestCase):
     def test_two_clones_write_the_same_files(self):
-        for kind in ("unsigned", "signed"):
-            with self.subTest(kind):
-                a, b = f"{kind}-a", f"{kind}-b"
+        # Signed: in one clone with PEM files, in the other with a PKCS#12 file, then with the key
+        # encrypted; one key, one time, so one signature.
+        for a, b in (("unsigned-a", "unsigned-b"), ("signed-a", "signed-b"), ("signed-a", "signed-c")):
+            with self.subTest(f"{a} and {b}"):
                 self.assertEqual(files_of(a), files_of(b))
                 self.assertEqual([name for name in files_of(a) if read(a, name) != read(b, name)], [],
-                                 "files that differ between the clones")
-                print(f"{kind}: {zip_sha(a)}  clone a\n{kind}: {zip_sha(b)}  clone b")
+                                 "files that differ")
+                print(f"{zip_sha(a)}  {a}\n{zip_sha(b)}  {b}")
 
     def test_signing_changes_the_program_only(self):
         unsigned = zipfile.ZipFile(os.path.join(WORK, "unsigned-a", NAME + ".zip"))
