@@ -1,5 +1,7 @@
 #include "command_line/command_line.h"
 
+#include "apply/jobs/kinds.h"
+
 #include <exception>
 #include <optional>
 
@@ -30,8 +32,9 @@ using namespace platform;
 const unsigned long kLockWait = 30000;
 
 struct Command {
-    std::wstring operation;  // "upgrade" or "downgrade"
-    std::wstring upgradeFile, programPath;
+    const apply::JobKind* kind = nullptr;
+    std::vector<std::wstring> files;  // as the kind takes them: the program last
+    std::wstring programPath;
     bool allowOlder = false;
     bool allowOtherPublisher = false;
     std::wstring log;
@@ -47,8 +50,11 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
     Command command;
     std::vector<std::wstring> files;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (i == 0 && (Is(args[i], L"/upgrade") || Is(args[i], L"/downgrade"))) {
-            command.operation = Is(args[i], L"/upgrade") ? L"upgrade" : L"downgrade";
+        const apply::JobKind* kind = nullptr;
+        for (const apply::JobKind* each : apply::Kinds())
+            if (Is(args[i], each->option)) kind = each;
+        if (i == 0 && kind) {
+            command.kind = kind;
         } else if (Is(args[i], L"/allow-older")) {
             command.allowOlder = true;
         } else if (Is(args[i], L"/allow-other-publisher")) {
@@ -65,15 +71,11 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
             return std::nullopt;
         }
     }
-    if (command.operation == L"upgrade" && files.size() == 2) {
-        command.upgradeFile = files[0];
-        command.programPath = files[1];
-    } else if (command.operation == L"downgrade" && files.size() == 1 && !command.allowOlder &&
-               !command.allowOtherPublisher) {
-        command.programPath = files[0];
-    } else {
+    if (!command.kind || files.size() != command.kind->files ||
+        (!command.kind->takesUpgradeOptions && (command.allowOlder || command.allowOtherPublisher)))
         return std::nullopt;
-    }
+    command.files = files;
+    command.programPath = files.back();
     return command;
 }
 
@@ -115,12 +117,11 @@ bool IsOneOfTheJobsFiles(const Command& command) {
     if (Same(FolderOf(log), FolderOf(command.programPath)) &&
         (EqualsNoCase(logName, programFile) || IsJobsName(base, logName)))
         return true;
-    if (!command.upgradeFile.empty() && Same(FolderOf(log), FolderOf(command.upgradeFile)) &&
-        EqualsNoCase(logName, SpelledOnDisk(command.upgradeFile)))
-        return true;
+    for (const std::wstring& file : command.files)
+        if (Same(FolderOf(log), FolderOf(file)) && EqualsNoCase(logName, SpelledOnDisk(file))) return true;
     // Another name for one of them: a short name, a hard link, another path to the folder.
     if (!PathExists(log)) return false;
-    std::vector<std::wstring> files{command.programPath, command.upgradeFile};
+    std::vector<std::wstring> files = command.files;
     SkippingFailures([&] {
         FolderEntries walk(FolderOf(command.programPath) + L"*");
         for (FolderEntry entry; walk.Next(entry);)
@@ -146,14 +147,12 @@ std::optional<std::wstring> LogThroughLink(const std::wstring& log) {
 }
 
 // The one line of result: program is the program's path as the job spells it.
-std::wstring LineOf(const apply::Outcome& outcome, const std::wstring& operation, const std::wstring& program) {
+std::wstring LineOf(const apply::Outcome& outcome, const apply::JobKind& kind, const std::wstring& program) {
     using Kind = apply::Outcome::Kind;
     const std::wstring failed = L"failed at step " + std::to_wstring(outcome.step) + L": " + outcome.reason + L"; ";
     switch (outcome.kind) {
     case Kind::Done:
-        return operation == L"upgrade" ? L"upgraded " + program + L" (backup " + outcome.done.keptAs + L")"
-                                       : L"downgraded " + program + L" (the newer one set aside as " +
-                                             outcome.done.keptAs + L")";
+        return kind.doneLine(program, outcome.done.keptAs);
     case Kind::OlderDeclined:
         return outcome.words + L" No: nothing was changed (/allow-older replaces it).";
     case Kind::Failed:
@@ -213,7 +212,7 @@ const wchar_t* OutcomeName(const apply::Outcome& outcome) {
 std::wstring JsonOf(const Command& command, const apply::Outcome& outcome, const std::wstring& program,
                     const apply::HistoryFields& line, const std::wstring& repaired) {
     JsonObject json;
-    json.Text("operation", command.operation).Text("program", program).Text("outcome", OutcomeName(outcome));
+    json.Text("operation", command.kind->name).Text("program", program).Text("outcome", OutcomeName(outcome));
     json.Number("code", CodeFor(command, ExitCodeOf(outcome))).TextOrNull("reason", line.reason);
     if (outcome.kind == apply::Outcome::Kind::Failed)
         json.Number("step", outcome.step);
@@ -232,7 +231,7 @@ std::wstring JsonOf(const Command& command, const apply::Outcome& outcome, const
 // A refusal before the job, as the JSON object says it.
 std::wstring JsonRefusal(const Command& command, const std::wstring& reason) {
     return JsonObject()
-        .Text("operation", command.operation)
+        .Text("operation", command.kind->name)
         .Text("program", command.programPath)
         .Text("outcome", L"refused")
         .Number("code", CodeFor(command, kRefused))
@@ -248,11 +247,11 @@ int WhatIfEnded(const Command& command, const apply::Outcome& outcome, const std
     if (done)
         for (const std::wstring& step : outcome.done.plan) error(step);
     if (!command.json) {
-        out(done ? L"would " + command.operation + L" " + program : LineOf(outcome, command.operation, program));
+        out(done ? L"would " + std::wstring(command.kind->name) + L" " + program : LineOf(outcome, *command.kind, program));
         return ExitCodeOf(outcome);
     }
     JsonObject json;
-    json.Text("operation", command.operation).Text("program", program).Text("outcome", OutcomeName(outcome));
+    json.Text("operation", command.kind->name).Text("program", program).Text("outcome", OutcomeName(outcome));
     json.Number("code", CodeFor(command, ExitCodeOf(outcome))).TextOrNull("reason", apply::HistoryReason(outcome));
     json.TextOrNull("tries", outcome.tries).TextOrNull("repair", repaired).List("plan", outcome.done.plan);
     out(json.Line());
@@ -286,30 +285,24 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
             },
             [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
 
-    apply::HistoryLine history(command.operation, command.programPath, userFolder, command.whatIf ? L"" : command.log);
+    apply::HistoryLine history(command.kind->name, command.programPath, userFolder, command.whatIf ? L"" : command.log);
     std::wstring program = command.programPath;
     apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
-        apply::Request request = command.operation == L"upgrade"
-                                     ? apply::SelectUpgrade(command.upgradeFile, command.programPath,
-                                                            command.allowOtherPublisher)
-                                     : apply::SelectDowngrade(command.programPath);
+        apply::Request request = command.kind->select(command.files, command.allowOtherPublisher);
         request.userFolder = userFolder;
         request.told = said;
         request.ready = [&] { history.TakeBefore(); };
         request.lockWait = kLockWait;
         request.whatIf = command.whatIf;
-        program = request.programFolder +
-                  (command.operation == L"upgrade" ? apply::ProgramFileOf(request.baseName) : request.clickedName);
-        judged = command.operation == L"upgrade"
-                     ? apply::RunUpgrade(request, [&](const std::wstring&) { return command.allowOlder; })
-                     : apply::RunDowngrade(request);
+        program = request.programFolder + command.kind->programFile(request);
+        judged = command.kind->run(request, [&](const std::wstring&) { return command.allowOlder; });
     });
     // Here it is the command that is tried again, not a button.
     if (!outcome.held.empty()) outcome.words = apply::InUseWords(outcome.held, outcome.holders, true);
     if (command.whatIf) return WhatIfEnded(command, outcome, program, repaired, out, error);
     history.Ended(outcome);
     out(command.json ? JsonOf(command, outcome, program, history.Written(), repaired)
-                     : LineOf(outcome, command.operation, program));
+                     : LineOf(outcome, *command.kind, program));
     if (!history.Problem().empty()) error(history.Problem());
     return ExitCodeOf(outcome);
 }

@@ -1,4 +1,5 @@
 #include "apply/jobs/history.h"
+#include "apply/jobs/kinds.h"
 #include "apply/rules/name_rules.h"
 #include "apply/jobs/outcome.h"
 #include "apply/rules/refusal.h"
@@ -68,7 +69,7 @@ void frmUpgrade::cmdOpenOK_Click() {
     // A job: whatever its end, the history log gets a line.
     const bool downgrade = state.intDowngradeMode != 0;
     const std::wstring programFile = downgrade ? state.strProgramFile : apply::ProgramFileOf(state.strBaseName);
-    apply::HistoryLine history(downgrade ? L"downgrade" : L"upgrade", state.strProgramFolder + programFile,
+    apply::HistoryLine history((downgrade ? apply::kDowngrade : apply::kUpgrade).name, state.strProgramFolder + programFile,
                                UserDataFolder());
     lbl[state.intStep].SetVisible(true);
     const apply::Outcome outcome = RunJob(history);

@@ -1,6 +1,6 @@
 #include "support/journals.h"
 
-#include "apply/jobs/plans.h"
+#include "apply/jobs/kinds.h"
 #include "platform/os/sha256.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/paths.h"
@@ -12,7 +12,7 @@ void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFo
     const platform::HeldFolder folder(record.folder);
     apply::JournalRecord planned = record;
     if (planned.plan.operations.empty()) {
-        planned.plan = apply::PlanOf(record);
+        planned.plan = apply::KindNamed(record.kind)->plan(record);
         // A staged copy's size and hash are noted once the copy is done.
         const auto& operations = planned.plan.operations;
         for (size_t i = 0; i < operations.size() && !record.stagedSha256.empty(); ++i)

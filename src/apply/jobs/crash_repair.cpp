@@ -4,7 +4,7 @@
 
 #include "apply/jobs/history.h"
 #include "apply/jobs/plan.h"
-#include "apply/jobs/plans.h"
+#include "apply/jobs/kinds.h"
 #include "apply/records/journal.h"
 #include "apply/rules/name_rules.h"
 #include "apply/records/product.h"
@@ -37,10 +37,9 @@ std::wstring WhatIsThere(const HeldFolder& folder, const JournalRecord& r) {
 
 std::wstring FolderOf(const Pointer& pointer) { return platform::FolderOf(pointer.journal); }
 
-std::wstring Interrupted(const std::wstring& operation, const std::wstring& program, const std::wstring& date,
+std::wstring Interrupted(const JobKind& kind, const std::wstring& program, const std::wstring& date,
                          const std::wstring& time) {
-    return (operation == L"upgrade" ? L"An upgrade of " : L"A downgrade of ") + program + L" was interrupted on " +
-           date + L" at " + time + L".";
+    return kind.ofProgram + program + L" was interrupted on " + date + L" at " + time + L".";
 }
 
 std::wstring Damaged(const std::wstring& file) {
@@ -55,29 +54,34 @@ std::wstring Unreadable(const std::wstring& file, const Failure& failure) {
            file + L": " + failure.Description() + L" It will be tried again at the next start.";
 }
 
-// What the user is told of a job finished or undone.
-std::wstring Said(const JournalRecord& r, Repair repair) {
-    if (repair == Repair::Undone) return L"It has been undone: " + r.program + L" is as it was before.";
-    return r.operation == L"upgrade"
-               ? L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one."
-               : L"It has been finished: " + r.program + L" is the previous version, and " + r.staged +
-                     L" the one it replaced.";
+// What the user is told of a job finished or undone; refused: why what it would have installed
+// was not.
+std::wstring Said(const JobKind& kind, const JournalRecord& r, Repair repair, const std::wstring& refused) {
+    if (repair == Repair::Finished) return kind.finished(r);
+    const std::wstring undone = L"It has been undone: " + r.program + L" is as it was before.";
+    return refused.empty() ? undone : L"It has been undone, as what it would have installed failed a check: " + refused +
+                                          L" " + r.program + L" is as it was before.";
 }
 
 // One journal, read and found whole, its program's lock held: what was found and done.
-std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, const Journal& journal,
-                        const std::wstring& userFolder, bool& failed) {
+std::wstring RecoverOne(const HeldFolder& folder, const JobKind& kind, const JournalRecord& record,
+                        const Journal& journal, const std::wstring& userFolder, bool& failed) {
     const std::wstring program = record.folder + record.program;
-    const std::wstring what = Interrupted(record.operation, program, record.date, record.time);
+    const std::wstring what = Interrupted(kind, program, record.date, record.time);
     HistoryLine history(L"repair", program, userFolder);
     history.TakeBefore();
     try {
-        const Repair repair = RepairPlan(folder, record);
+        std::wstring refused;
+        Installable installable;
+        if (kind.installable)
+            installable = [&](const std::wstring& copy) { kind.installable(folder, record, copy); };
+        const Repair repair = RepairPlan(folder, record, installable, &refused);
         journal.Remove();
         if (repair == Repair::Unknown)
             return what + L" Its files have changed since (" + WhatIsThere(folder, record) + L"), so nothing was changed.";
-        history.Repaired(repair == Repair::Finished ? L"finished" : L"undone", Said(record, repair));
-        return what + L" " + Said(record, repair);
+        const std::wstring said = Said(kind, record, repair, refused);
+        history.Repaired(repair == Repair::Finished ? L"finished" : L"undone", said);
+        return what + L" " + said;
     } catch (const Failure& failure) {
         failed = true;
         return what + L" It could not be repaired: " + failure.Description() +
@@ -85,26 +89,10 @@ std::wstring RecoverOne(const HeldFolder& folder, const JournalRecord& record, c
     }
 }
 
-// Whether a file the record names is a link, or has another name: such a record is damaged, as
-// what it names is not the program's own file beside it.
-bool NamesALink(const HeldFolder& folder, const JournalRecord& r) {
-    try {
-        for (const std::wstring* name : {&r.program, &r.backup, &r.staged, &r.aside})
-            if (!name->empty()) folder.Attributes(*name);
-    } catch (const LinkFound&) {
-        return true;
-    }
-    return false;
-}
-
-// A journal found whole and naming only the program's own files beside it, themselves. An
-// earlier version's holds the names only: its job's plan is built from them.
-Found ReadWhole(const HeldFolder& folder, const Journal& journal, JournalRecord& record) {
-    const Found found = journal.Read(record);
-    if (found != Found::Record) return found;
-    if (NamesALink(folder, record)) return Found::Damaged;
-    if (record.plan.operations.empty()) record.plan = PlanOf(record);
-    return found;
+// The journal of programFile in folder, read and judged as its own kind's record.
+Found ReadWhole(const HeldFolder& folder, const std::wstring& programFile, JournalRecord& record,
+                const JobKind*& kind) {
+    return ReadJobJournal(folder, JournalName(programFile), record, &kind);
 }
 
 // A damaged journal is never acted on: reported, and kept aside for a person to look at.
@@ -113,9 +101,9 @@ std::wstring KeepDamaged(const Journal& journal) { return Damaged(journal.KeepAs
 // The journal a pointer leads to; nothing to say when it is gone (its job ended, or was
 // repaired through another path to the same folder).
 std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::wstring& name, const Pointer& pointer,
-                                         const std::wstring& userFolder, bool& failed) {
+                                         const JobKind& kind, const std::wstring& userFolder, bool& failed) {
     const std::wstring folder = FolderOf(pointer);
-    const std::wstring what = Interrupted(pointer.operation, folder + pointer.program, pointer.date, pointer.time);
+    const std::wstring what = Interrupted(kind, folder + pointer.program, pointer.date, pointer.time);
     if (!IsFolder(folder)) {
         // A drive not mapped or a share away: kept for when it is back. A folder gone from a
         // drive that is there has nothing left to repair.
@@ -125,12 +113,23 @@ std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::
         }
         return what + L" Its folder cannot be reached now; it will be repaired when it can.";
     }
+    // The folder's lock is taken only where a journal of ours is there as itself (or the copy a
+    // cut left while the first one was written); a pointer leads nowhere else.
+    const HeldFolder held(folder);
+    const std::wstring journalName = JournalName(pointer.program);
+    const AtName at = WhatIsAt(held, journalName);
+    if (at == AtName::Other) {
+        RemovePointerNamed(records, name);
+        return Damaged(held.PathOf(journalName));
+    }
+    if (at == AtName::Nothing && WhatIsAt(held, JournalCopyName(journalName)) != AtName::File) return std::nullopt;
     // A job another instance is running now is no interrupted one.
     ProgramLock lock(folder, LockName(pointer.program));
     if (!lock.Acquire(0)) return std::nullopt;
     const Journal journal(lock.Folder(), pointer.program, userFolder);
     JournalRecord record;
-    const Found found = ReadWhole(lock.Folder(), journal, record);
+    const JobKind* own = nullptr;
+    const Found found = ReadWhole(lock.Folder(), pointer.program, record, own);
     if (found == Found::Damaged) return KeepDamaged(journal);
     if (found == Found::Nothing) {
         // Its job ended, or was repaired through another path to the folder, or was cut off while
@@ -138,7 +137,7 @@ std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::
         journal.Remove();
         return std::nullopt;
     }
-    return RecoverOne(lock.Folder(), record, journal, userFolder, failed);
+    return RecoverOne(lock.Folder(), *own, record, journal, userFolder, failed);
 }
 
 void Add(std::wstring& said, const std::wstring& line) { said += (said.empty() ? L"" : L"\r\n") + line; }
@@ -164,7 +163,7 @@ void RemoveLeftovers(const HeldFolder& folder) {
     for (const std::wstring& name : journals) {
         if (name.size() != JournalName(L"").size()) continue;  // one being written
         JournalRecord record;
-        const Found found = ReadJournal(folder, name, record);
+        const Found found = ReadJobJournal(folder, name, record);
         if (found == Found::Damaged) return;  // what it names is unknown: nothing is removed
         if (found == Found::Record) named.insert(named.end(), {record.staged, record.aside});
     }
@@ -202,13 +201,14 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
                          Add(said, Unreadable(records->PathOf(name), failure));
                      });
         if (found == Found::Nothing) continue;
-        if (found == Found::Damaged) {
+        const JobKind* kind = KindNamed(pointer.kind);
+        if (found == Found::Damaged || !kind) {
             RemovePointerNamed(*records, name);
             Add(said, Damaged(records->PathOf(name)));
             continue;
         }
         WithRecovery([&] {
-            if (const auto line = FollowPointer(*records, name, pointer, userFolder, anyFailed)) Add(said, *line);
+            if (const auto line = FollowPointer(*records, name, pointer, *kind, userFolder, anyFailed)) Add(said, *line);
             // The pointer goes once its journal has, whatever name it was given.
             const std::wstring folder = FolderOf(pointer);
             if (IsFolder(folder) && Journal(HeldFolder(folder), pointer.program, L"").Gone())
@@ -216,7 +216,7 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
         },
                      [&](const Failure& failure) {
                          anyFailed = true;
-                         Add(said, Interrupted(pointer.operation, FolderOf(pointer) + pointer.program, pointer.date,
+                         Add(said, Interrupted(*kind, FolderOf(pointer) + pointer.program, pointer.date,
                                                pointer.time) +
                                        L" It could not be repaired: " + failure.Description() +
                                        L" It will be tried again at the next start.");
@@ -241,7 +241,7 @@ std::optional<std::wstring> RepairWhereProgramsAreMissing(const std::wstring& fo
     for (const std::wstring& name : journals) {
         JournalRecord record;
         WithRecovery([&] {
-            if (ReadJournal(held, name, record) != Found::Record || held.Has(record.program)) return;
+            if (ReadJobJournal(held, name, record) != Found::Record || held.Has(record.program)) return;
             ProgramLock lock(folder, LockName(record.program));
             if (!lock.Acquire(0)) return;  // its job runs now
             if (const auto line = RepairBeforeJob(lock.Folder(), record.program, userFolder).said) Add(said, *line);
@@ -256,15 +256,16 @@ Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFi
     Repaired repaired;
     const Journal journal(folder, programFile, userFolder);
     JournalRecord record;
+    const JobKind* kind = nullptr;
     Found found = Found::Nothing;
     try {
-        found = ReadWhole(folder, journal, record);
+        found = ReadWhole(folder, programFile, record, kind);
     } catch (const Failure& failure) {
         // Kept, as it was, for a read that succeeds: this job waits for it.
         return {Unreadable(journal.Path(), failure), true};
     }
     if (found == Found::Record && EqualsNoCase(record.program, programFile)) {
-        repaired.said = RecoverOne(folder, record, journal, userFolder, repaired.failed);
+        repaired.said = RecoverOne(folder, *kind, record, journal, userFolder, repaired.failed);
     } else if (found != Found::Nothing) {
         // What became of the earlier job is unknown: this one waits until someone has looked.
         repaired.said = KeepDamaged(journal);

@@ -5,7 +5,7 @@
 #include "apply/rules/name_checks.h"
 #include "apply/rules/name_rules.h"
 #include "apply/jobs/plan.h"
-#include "apply/jobs/plans.h"
+#include "apply/jobs/kinds.h"
 #include "platform/os/clock.h"
 #include "platform/os/held_folder.h"
 
@@ -26,25 +26,15 @@ Done Downgrade(const Request& request) {
     });
     RefuseWhileInUse(folder, programFile, {backupName, datedName});
 
-    JournalRecord record = StartRecord(L"downgrade", folder.Path(), programFile, backupName);
-    record.staged = datedName;
+    JournalRecord record = StartRecord(kDowngrade, folder, programFile, backupName);
+    record.staged = Listed(folder, datedName);
+    record.backupAttributes = AttributesOf(folder, backupName);
     AtStep(Step::OldBackup, [&] { record.aside = AsideName(folder, datedName); });
-    record.plan = DowngradePlan(record);
+    record.plan = kDowngrade.plan(record);
     if (request.whatIf) return {programFile, datedName, {}, {}, PlanInWords(record.plan, {})};
     const Journal journal(folder, programFile, request.userFolder);
     RunPlan(folder, record, journal);
     return {programFile, datedName, {}, {}, {}};
-}
-
-Plan DowngradePlan(const JournalRecord& r) {
-    Plan plan{{{Operation::Kind::Reset, Step::OldBackup, r.program, {}},
-               {Operation::Kind::Reset, Step::OldBackup, r.backup, {}}}};
-    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.staged, r.aside});
-    plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.program, r.staged});
-    plan.finishedAfter = plan.operations.size();
-    plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.backup, r.program});
-    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Remove, Step::OldBackup, r.aside, {}});
-    return plan;
 }
 
 }  // namespace apply

@@ -50,6 +50,12 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
     const std::wstring program = request.programFolder + programFile;
     if (!request.userFolder.empty()) RefuseRecordsThroughLinks(request.userFolder);
     ProgramLock lock(request.programFolder, LockName(programFile));
+    const std::wstring journal = JournalName(programFile);
+    // The lock and the journal's copy are files of ours, made new: anything else at their names
+    // is refused as what it is, before it can read as a lack of rights or a file that exists.
+    for (const std::wstring& name : {LockName(programFile), JournalCopyName(journal)})
+        if (WhatIsAt(lock.Folder(), name) == AtName::Other)
+            throw Refusal(lock.Folder().PathOf(name) + L" is not a file of ours. Nothing was changed.");
     const auto acquire = [&](unsigned long wait) {
         try {
             return lock.Acquire(wait);
@@ -70,10 +76,16 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
                               L" is still running. Try again later. Nothing was changed.",
                           Refusal::Kind::InUse);
     }
-    const std::wstring journal = JournalName(programFile);
     try {
-        for (const std::wstring& name : {programFile, journal, JournalCopyName(journal)}) lock.Folder().Attributes(name);
         for (const std::wstring& name : names) lock.Folder().Attributes(name);
+        lock.Folder().Attributes(programFile);
+        // A journal that is no file is damaged, which the repair below says.
+        try {
+            lock.Folder().Attributes(journal);
+        } catch (const LinkFound&) {
+            throw;
+        } catch (const Failure&) {
+        }
     } catch (const LinkFound& link) {
         RefuseLink(link);
     }
@@ -101,16 +113,26 @@ FileReader ReadForCheck(const HeldFolder& folder, const std::wstring& name) {
     return OpenUnlessInUse(folder.PathOf(name), [&] { return folder.Read(name); });
 }
 
-JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
+std::wstring Listed(const HeldFolder& folder, const std::wstring& name) {
+    const auto entry = Lookup(folder.PathOf(name));
+    return entry ? entry->name : name;
+}
+
+unsigned AttributesOf(const HeldFolder& folder, const std::wstring& name) {
+    return folder.Attributes(name).value_or(0) & (kReadOnly | kHidden | kSystem | kArchive);
+}
+
+JournalRecord StartRecord(const JobKind& kind, const HeldFolder& folder, const std::wstring& program,
                           const std::wstring& backup) {
     const Date now = Now();
     JournalRecord record;
-    record.operation = operation;
+    record.kind = kind.name;
     record.date = FormatMmDdYy(now);
     record.time = FormatHhMm(now);
-    record.folder = folder;
-    record.program = program;
-    record.backup = backup;
+    record.folder = folder.Path();
+    record.program = Listed(folder, program);
+    record.backup = Listed(folder, backup);
+    record.programAttributes = AttributesOf(folder, program);
     return record;
 }
 

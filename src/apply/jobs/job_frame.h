@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "apply/jobs/kinds.h"
 #include "apply/records/journal.h"
 #include "apply/jobs/upgrade.h"
 #include "platform/os/held_folder.h"
@@ -34,8 +35,14 @@ void RefuseWhileInUse(const platform::HeldFolder& folder, const std::wstring& pr
 // A file of the job's folder, opened for a check; another program's hold on it is in use.
 platform::FileReader ReadForCheck(const platform::HeldFolder& folder, const std::wstring& name);
 
-JournalRecord StartRecord(const wchar_t* operation, const std::wstring& folder, const std::wstring& program,
+// The record of a job of kind on program, with backup: each name as the folder spells the file
+// it names, when there is one, and the program's attributes, which its reset takes away.
+JournalRecord StartRecord(const JobKind& kind, const platform::HeldFolder& folder, const std::wstring& program,
                           const std::wstring& backup);
+// name as folder spells it, when there is such a file.
+std::wstring Listed(const platform::HeldFolder& folder, const std::wstring& name);
+// The attributes of name that a reset takes away; none when it is not there.
+unsigned AttributesOf(const platform::HeldFolder& folder, const std::wstring& name);
 
 // Says what a long check does, through the request's doing, for as long as it lives.
 class Saying {

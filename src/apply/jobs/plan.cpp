@@ -17,77 +17,14 @@ namespace {
 using namespace platform;
 using Kind = Operation::Kind;
 
-void Remove(const HeldFolder& folder, const std::wstring& name) {
-    folder.ResetAttributes(name);
-    folder.Delete(name);
-}
-
-// The job as it runs: the file it made and still holds, under the name it has now.
-class Run {
-public:
-    Run(const HeldFolder& folder, JournalRecord& record, const JobActions& actions)
-        : folder_(folder), record_(record), actions_(actions) {}
-
-    // False when a file set aside stays: a removal fails quietly, as what counts is whether it went.
-    bool Do(const Operation& op) {
-        switch (op.kind) {
-        case Kind::Make:
-            made_ = folder_.MakeHeld(op.name);
-            madeName_ = op.name;
-            break;
-        case Kind::Copy:
-            if (actions_.copy) actions_.copy(made_, record_);
-            break;
-        case Kind::Check:
-            folder_.RequireAttributes(op.name);
-            if (actions_.check) actions_.check(op.name, made_);
-            break;
-        case Kind::Reset:
-            folder_.ResetAttributes(op.name);
-            break;
-        case Kind::Rename:
-            // The file the job made moves through its own handle: nobody can have put another there.
-            if (made_ && op.name == madeName_) {
-                folder_.RenameHeld(made_, op.target);
-                madeName_ = op.target;
-            } else {
-                folder_.Rename(op.name, op.target);
-            }
-            break;
-        case Kind::Remove: {
-            bool gone = false;
-            SkippingFailures([&] { folder_.ResetAttributes(op.name); }, [&] { folder_.Delete(op.name); },
-                             [&] { gone = !folder_.Has(op.name); });
-            return gone;
-        }
-        }
-        return true;
-    }
-
-    void Undo(const Operation& op) {
-        if (op.kind == Kind::Make) {
-            if (made_) folder_.DeleteHeld(made_);
-        } else if (op.kind == Kind::Rename) {
-            folder_.Rename(op.target, op.name);
-        }
-    }
-
-private:
-    const HeldFolder& folder_;
-    JournalRecord& record_;
-    const JobActions& actions_;
-    HeldFile made_;
-    std::wstring madeName_;
-};
-
 // Takes back the first done operations, newest first: where the program is left, when the undo
 // of its rename failed.
-std::wstring TakeBack(const HeldFolder& folder, Run& run, const JournalRecord& record, size_t done,
+std::wstring TakeBack(const HeldFolder& folder, Running& run, const JournalRecord& record, size_t done,
                       const Journal& journal) {
     const std::vector<Operation>& operations = record.plan.operations;
     for (size_t i = done; i-- > 0;) {
         bool failed = false;
-        WithRecovery([&] { run.Undo(operations[i]); }, [&](const Failure&) { failed = true; });
+        WithRecovery([&] { DefinitionOf(operations[i].kind).undo(run, operations[i]); }, [&](const Failure&) { failed = true; });
         // An undo that fails stops the rest: the files stay as a cut at this point leaves them,
         // which the next start knows how to finish or undo, and the journal stays for it.
         if (failed) {
@@ -111,45 +48,18 @@ void WriteFirstJournal(const Journal& journal, const JournalRecord& record) {
     }
 }
 
-// Whether each name the plan acts on is there, by its name as the plan spells it.
-using Names = std::map<std::wstring, bool>;
-
-// The names before the plan's first operation: one that an operation first makes, or renames a
-// file to, was not there; any other was.
-Names Before(const Plan& plan) {
-    Names names;
-    for (const Operation& op : plan.operations) {
-        names.emplace(op.name, op.kind != Kind::Make);
-        if (op.kind == Kind::Rename) names.emplace(op.target, false);
+// Taking back the first done operations from the files found, newest first, each where its names
+// show it done. Nothing when they do not lead to the program under its name.
+std::optional<std::vector<const Operation*>> UndosFrom(const JournalRecord& record, size_t done, Names names) {
+    std::vector<const Operation*> undos;
+    for (size_t i = done; i-- > 0;) {
+        const Operation& op = record.plan.operations[i];
+        const Seen seen = DefinitionOf(op.kind).seen(op, names);
+        if (seen == Seen::Unclear) return std::nullopt;
+        if (seen == Seen::Done) undos.push_back(&op);
     }
-    return names;
-}
-
-// The names and where the copy lies (empty: nowhere yet, or no longer) after each number of
-// operations, from none to all.
-struct Course {
-    std::vector<Names> names;
-    std::vector<std::wstring> copy;
-};
-
-Course CourseOf(const Plan& plan) {
-    Course course{{Before(plan)}, {std::wstring()}};
-    for (const Operation& op : plan.operations) {
-        Names names = course.names.back();
-        std::wstring copy = course.copy.back();
-        if (op.kind == Kind::Make) names[op.name] = true;
-        if (op.kind == Kind::Copy) copy = op.name;
-        if (op.kind == Kind::Remove) names[op.name] = false;
-        if (op.kind == Kind::Remove && copy == op.name) copy.clear();
-        if (op.kind == Kind::Rename) {
-            names[op.name] = false;
-            names[op.target] = true;
-            if (copy == op.name) copy = op.target;
-        }
-        course.names.push_back(names);
-        course.copy.push_back(copy);
-    }
-    return course;
+    if (!names.there[record.program]) return std::nullopt;
+    return undos;
 }
 
 bool HasPlainFile(const HeldFolder& folder, const std::wstring& name) {
@@ -157,61 +67,40 @@ bool HasPlainFile(const HeldFolder& folder, const std::wstring& name) {
     return attributes && !(*attributes & kDirectory);
 }
 
-// Whether name holds what the job copied, as the journal noted it.
-bool IsWholeCopy(const HeldFolder& folder, const JournalRecord& record, const std::wstring& name) {
-    const auto size = ParseSize(record.stagedSize);
-    if (!size) return false;
-    FileReader file = folder.Read(name);
-    return file.Size() == *size && FromUtf8(Sha256OfFile(file)) == record.stagedSha256;
-}
-
-// Only renames, resets and removals can be done again after a cut.
-bool CanBeDone(const Operation& op) { return op.kind == Kind::Rename || op.kind == Kind::Reset || op.kind == Kind::Remove; }
-
-void DoAgain(const HeldFolder& folder, const Operation& op) {
-    if (op.kind == Kind::Rename) folder.Rename(op.name, op.target);
-    if (op.kind == Kind::Reset) folder.ResetAttributes(op.name);
-    if (op.kind == Kind::Remove) Remove(folder, op.name);
-}
-
-void TakeBackAfterCut(const HeldFolder& folder, const Operation& op) {
-    if (op.kind == Kind::Make) Remove(folder, op.name);
-    if (op.kind == Kind::Rename) folder.Rename(op.target, op.name);
-}
-
 // Whether every file found is one the course has there.
 bool Within(const Names& found, const Names& expected) {
-    for (const auto& [name, there] : found)
-        if (there && !expected.at(name)) return false;
+    for (const auto& [name, there] : found.there)
+        if (there && !expected.there.at(name)) return false;
     return true;
 }
 
-// Taking back the first done operations from the files found, newest first, each where its names
-// are found: the file it made, or the one it renamed with its old name free. Nothing when they do
-// not lead to the program under its name.
-std::optional<std::vector<const Operation*>> UndosFrom(const JournalRecord& record, size_t done, Names names) {
-    std::vector<const Operation*> undos;
-    for (size_t i = done; i-- > 0;) {
-        const Operation& op = record.plan.operations[i];
-        if (op.kind == Kind::Make && names[op.name]) {
-            undos.push_back(&op);
-            names[op.name] = false;
-        } else if (op.kind == Kind::Rename && names[op.target]) {
-            if (names[op.name]) return std::nullopt;  // both there: which is which is unknown
-            undos.push_back(&op);
-            names[op.target] = false;
-            names[op.name] = true;
+// Whether name holds what the job copied, as the journal noted it: each name read once.
+class WholeCopies {
+public:
+    WholeCopies(const HeldFolder& folder, const JournalRecord& record) : folder_(folder), record_(record) {}
+    bool Of(const std::wstring& name) {
+        const auto known = whole_.find(name);
+        if (known != whole_.end()) return known->second;
+        const auto size = ParseSize(record_.stagedSize);
+        bool whole = false;
+        if (size) {
+            FileReader file = folder_.Read(name);
+            whole = file.Size() == *size && FromUtf8(Sha256OfFile(file)) == record_.stagedSha256;
         }
+        return whole_[name] = whole;
     }
-    if (!names[record.program]) return std::nullopt;
-    return undos;
-}
+
+private:
+    const HeldFolder& folder_;
+    const JournalRecord& record_;
+    std::map<std::wstring, bool> whole_;
+};
 
 }  // namespace
 
 void RunPlan(const HeldFolder& folder, JournalRecord& record, const Journal& journal, const JobActions& actions) {
     const std::vector<Operation>& operations = record.plan.operations;
-    Run run(folder, record, actions);
+    Running run{folder, record, actions, {}, {}};
     size_t done = 0;
     // A journal that cannot be written fails at the step of the operation it comes before or after.
     Step step = operations.empty() ? Step::OldBackup : operations.front().step;
@@ -220,7 +109,7 @@ void RunPlan(const HeldFolder& folder, JournalRecord& record, const Journal& jou
         for (const Operation& op : operations) {
             step = op.step;
             // The journal that names a file set aside stays while the file does.
-            if (!run.Do(op)) return;
+            if (!DefinitionOf(op.kind).run(run, op)) return;
             ++done;
             if (op.kind != Kind::Copy) continue;
             record.done = done;
@@ -235,59 +124,47 @@ void RunPlan(const HeldFolder& folder, JournalRecord& record, const Journal& jou
     journal.Remove();
 }
 
-Repair RepairPlan(const HeldFolder& folder, const JournalRecord& record) {
+Repair RepairPlan(const HeldFolder& folder, const JournalRecord& record, const Installable& installable,
+                  std::wstring* refused) {
     const Plan& plan = record.plan;
     const size_t count = plan.operations.size();
-    const Course course = CourseOf(plan);
-    Names found = course.names.front();
-    for (auto& [name, there] : found) there = HasPlainFile(folder, name);
+    const std::vector<Names> course = CourseOf(plan);
+    Names found = course.front();
+    for (auto& [name, there] : found.there) there = HasPlainFile(folder, name);
+    WholeCopies whole(folder, record);
     std::optional<size_t> back;
     for (size_t k = count + 1; k-- > 0;) {
-        if (course.names[k] != found) continue;
-        const std::wstring& copy = course.copy[k];
-        bool canBeDone = copy.empty() || IsWholeCopy(folder, record, copy);
-        for (size_t i = k; i < count; ++i) canBeDone = canBeDone && CanBeDone(plan.operations[i]);
+        if (course[k].there != found.there) continue;
+        const std::wstring& copy = course[k].copy;
+        bool canBeDone = copy.empty() || whole.Of(copy);
+        bool installs = false;
+        for (size_t i = k; i < count; ++i) {
+            const Operation& op = plan.operations[i];
+            canBeDone = canBeDone && DefinitionOf(op.kind).again;
+            installs = installs || (!copy.empty() && op.kind == Operation::Kind::Rename && op.name == copy);
+        }
         if (k >= plan.finishedAfter && canBeDone) {
-            for (size_t i = k; i < count; ++i) DoAgain(folder, plan.operations[i]);
-            return Repair::Finished;
+            try {
+                // What takes the program's name passes the job's own checks first.
+                if (installs && installable) installable(copy);
+                for (size_t i = k; i < count; ++i) DefinitionOf(plan.operations[i].kind).again(folder, plan.operations[i]);
+                return Repair::Finished;
+            } catch (const Refusal& refusal) {
+                if (refused) *refused = refusal.Message();
+                back = k;
+                break;
+            }
         }
         // Beyond the point, names that fit with a copy that is not whole are a coincidence.
         if (!back && k <= plan.finishedAfter) back = k;
     }
     // Files gone since the cut (the staged copy, a backup): taken back from where the rest fits.
     for (size_t k = plan.finishedAfter + 1; !back && k-- > 0;)
-        if (Within(found, course.names[k])) back = k;
+        if (Within(found, course[k])) back = k;
     const auto undos = back ? UndosFrom(record, *back, found) : std::nullopt;
     if (!undos) return Repair::Unknown;
-    for (const Operation* op : *undos) TakeBackAfterCut(folder, *op);
+    for (const Operation* op : *undos) DefinitionOf(op->kind).back(folder, *op);
     return Repair::Undone;
-}
-
-std::vector<std::wstring> PlanInWords(const Plan& plan, const std::wstring& source) {
-    std::vector<std::wstring> words;
-    for (const Operation& op : plan.operations) {
-        switch (op.kind) {
-        case Kind::Make:
-            words.push_back(L"make " + op.name);
-            break;
-        case Kind::Copy:
-            words.push_back(L"copy " + source + L" to " + op.name);
-            break;
-        case Kind::Check:
-            words.push_back(L"check " + op.name);
-            break;
-        case Kind::Reset:
-            words.push_back(L"reset the attributes of " + op.name);
-            break;
-        case Kind::Rename:
-            words.push_back(L"rename " + op.name + L" to " + op.target);
-            break;
-        case Kind::Remove:
-            words.push_back(L"remove " + op.name);
-            break;
-        }
-    }
-    return words;
 }
 
 }  // namespace apply

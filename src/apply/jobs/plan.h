@@ -11,14 +11,6 @@
 
 namespace apply {
 
-// What a job gives the interpreter for the operations that need more than names: the copy into
-// the file it made, noting in the record what it copied; and its own check of a name, after the
-// interpreter's that the name is there, with the file it made. Either may be empty.
-struct JobActions {
-    std::function<void(platform::HeldFile& made, JournalRecord& record)> copy;
-    std::function<void(const std::wstring& name, const platform::HeldFile& made)> check;
-};
-
 // Writes the journal with record's plan, then runs its operations in folder in order; after the
 // copy the journal is written again, with what was copied and how far the job got. A first
 // journal the system denies is a Refusal of kind NeedsRights. When an operation fails, those done
@@ -33,16 +25,18 @@ void RunPlan(const platform::HeldFolder& folder, JournalRecord& record, const Jo
 // After a cut, from the record and the names in folder alone. The files are as some number of
 // the plan's operations left them, the most that fits; beyond the plan's point the names alone
 // prove nothing, and what the copy put in must be whole, of the size and SHA-256 the journal
-// noted. At or beyond the point, with that copy whole, the rest is done: Finished. Otherwise what
-// was done is taken back, newest first: Undone. Files as no cut leaves them are taken back where
-// each undo finds its names (the renamed file there, its old name free), as long as the program
-// ends under its name; else nothing is changed: Unknown. A step that fails throws, and the files
-// are then as a cut there leaves them.
+// noted (each file hashed once). At or beyond the point, with that copy whole and, where it is
+// still to take a name, passing installable, the rest is done: Finished. Otherwise what was done
+// is taken back, newest first: Undone, with installable's refusal in refused, if that was why.
+// Files as no cut leaves them are taken back where each undo finds its names (the renamed file
+// there, its old name free), as long as the program ends under its name; else nothing is
+// changed: Unknown. A step that fails throws, and the files are then as a cut there leaves them.
 enum class Repair { Finished, Undone, Unknown };
 
-// The plan's operations in words, one each: "rename Tool X.exe to Tool X_old.exe"; source is what
-// a copy copies.
-std::vector<std::wstring> PlanInWords(const Plan& plan, const std::wstring& source);
-Repair RepairPlan(const platform::HeldFolder& folder, const JournalRecord& record);
+// The job's own checks of the copy it installs, under its name now; throws Refusal.
+using Installable = std::function<void(const std::wstring& copy)>;
+
+Repair RepairPlan(const platform::HeldFolder& folder, const JournalRecord& record, const Installable& installable = {},
+                  std::wstring* refused = nullptr);
 
 }  // namespace apply

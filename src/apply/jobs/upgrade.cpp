@@ -5,7 +5,7 @@
 #include "apply/rules/name_checks.h"
 #include "apply/rules/name_rules.h"
 #include "apply/jobs/plan.h"
-#include "apply/jobs/plans.h"
+#include "apply/jobs/kinds.h"
 #include "apply/records/product.h"
 #include "apply/rules/refusal.h"
 #include "platform/os/sha256.h"
@@ -42,7 +42,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     RefuseWhileInUse(folder, programFile, {backupName});
 
     // The names are chosen, and written down, before the first change.
-    JournalRecord record = StartRecord(L"upgrade", folder.Path(), programFile, backupName);
+    JournalRecord record = StartRecord(kUpgrade, folder, programFile, backupName);
     AtStep(Step::UpgradeInPlace, [&] {
         record.staged = FreeTemporaryName(folder.Path(), kOwnFilePrefix);
         record.aside = AsideName(folder, backupName);
@@ -69,26 +69,11 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         FileReader copied = staged.Reader();
         signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
     };
-    record.plan = UpgradePlan(record);
+    record.plan = kUpgrade.plan(record);
     if (request.whatIf) return Done{programFile, backupName, {}, L"-", PlanInWords(record.plan, request.upgradeFile)};
     const Journal journal(folder, programFile, request.userFolder);
     RunPlan(folder, record, journal, actions);
     return Done{programFile, backupName, ToUtf8(record.stagedSha256), signer ? signer->Name() : L"-", {}};
-}
-
-Plan UpgradePlan(const JournalRecord& r) {
-    Plan plan{{{Operation::Kind::Make, Step::UpgradeInPlace, r.staged, {}},
-               {Operation::Kind::Copy, Step::UpgradeInPlace, r.staged, {}},
-               {Operation::Kind::Check, Step::UpgradeInPlace, r.staged, {}},
-               {Operation::Kind::Check, Step::ProgramAttributes, r.program, {}}}};
-    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Rename, Step::OldBackup, r.backup, r.aside});
-    plan.operations.insert(plan.operations.end(),
-                           {{Operation::Kind::Reset, Step::ProgramAttributes, r.program, {}},
-                            {Operation::Kind::Rename, Step::BackupRename, r.program, r.backup}});
-    plan.finishedAfter = plan.operations.size();
-    plan.operations.push_back({Operation::Kind::Rename, Step::UpgradeInPlace, r.staged, r.program});
-    if (!r.aside.empty()) plan.operations.push_back({Operation::Kind::Remove, Step::UpgradeInPlace, r.aside, {}});
-    return plan;
 }
 
 }  // namespace apply

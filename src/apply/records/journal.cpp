@@ -18,10 +18,8 @@ namespace {
 using Fields = std::map<std::string, std::wstring>;
 using Line = std::pair<std::string, std::wstring>;
 
-const char kJournalHeader[] = "brevlo-journal 3\n";
-// An earlier version's, which held the names but not the plan: its jobs' plans were the ones built
-// now from the same names.
-const char kNamesOnlyHeader[] = "brevlo-journal 2\n";
+// The header of each version's journal: 3 held the plan but not the attributes, 2 the names only.
+std::string JournalHeader(int version) { return "brevlo-journal " + std::to_string(version) + "\n"; }
 const char kPointerHeader[] = "brevlo-pointer 1\n";
 
 // Lines of "key=value" after a header, closed by a line that proves them whole.
@@ -52,7 +50,7 @@ std::optional<std::vector<Line>> Decode(const std::string& text, const std::stri
 
 // Exactly these keys, each once, and besides them only repeated, any number of times (its values
 // in order into values); nothing for a key twice, a key of another kind, or one missing.
-std::optional<Fields> FieldsOf(const std::vector<Line>& lines, std::initializer_list<const char*> keys,
+std::optional<Fields> FieldsOf(const std::vector<Line>& lines, const std::vector<const char*>& keys,
                                const char* repeated = nullptr, std::vector<std::wstring>* values = nullptr) {
     Fields fields;
     for (const auto& [key, value] : lines) {
@@ -67,42 +65,6 @@ std::optional<Fields> FieldsOf(const std::vector<Line>& lines, std::initializer_
     }
     if (fields.size() != keys.size()) return std::nullopt;
     return fields;
-}
-
-const std::pair<Operation::Kind, const wchar_t*> kKindWords[] = {
-    {Operation::Kind::Make, L"make"},     {Operation::Kind::Copy, L"copy"},
-    {Operation::Kind::Check, L"check"},   {Operation::Kind::Reset, L"reset"},
-    {Operation::Kind::Rename, L"rename"}, {Operation::Kind::Remove, L"remove"},
-};
-
-// "rename|2|Tool X.exe|Tool X_old.exe": the kind, the step's number, the name and a rename's
-// target, parted by a character no file name holds.
-std::wstring EncodeOperation(const Operation& op) {
-    std::wstring text;
-    for (const auto& [kind, word] : kKindWords)
-        if (kind == op.kind) text = word;
-    text += L"|" + std::to_wstring(static_cast<int>(op.step)) + L"|" + op.name;
-    return op.kind == Operation::Kind::Rename ? text + L"|" + op.target : text;
-}
-
-std::optional<Operation> DecodeOperation(const std::wstring& text) {
-    std::vector<std::wstring> parts;
-    for (size_t at = 0;;) {
-        const size_t bar = text.find(L'|', at);
-        parts.push_back(text.substr(at, bar - at));
-        if (bar == std::wstring::npos) break;
-        at = bar + 1;
-    }
-    Operation op{};
-    bool known = false;
-    for (const auto& [kind, word] : kKindWords)
-        if (!parts.empty() && parts[0] == word) op.kind = kind, known = true;
-    if (!known || parts.size() != (op.kind == Operation::Kind::Rename ? 4u : 3u)) return std::nullopt;
-    if (parts[1].size() != 1 || parts[1][0] < L'0' || parts[1][0] > L'3') return std::nullopt;
-    op.step = static_cast<Step>(parts[1][0] - L'0');
-    op.name = parts[2];
-    if (op.kind == Operation::Kind::Rename) op.target = parts[3];
-    return op;
 }
 
 // A count of the plan's operations as the record writes it, no larger than limit.
@@ -127,55 +89,20 @@ bool IsSha256(const std::wstring& text) {
     return true;
 }
 
-bool IsOperation(const std::wstring& text) { return text == L"upgrade" || text == L"downgrade"; }
-
-// A file of ours a job makes beside the program: a staged copy or a file set aside.
-bool IsJobsOwnFile(const std::wstring& name) {
-    return IsOwnName(name) && !IsJournalName(name) && !IsLockName(name) && !IsDamagedName(name);
-}
-
-// Whether every name of the record is one of the program's own files in the journal's folder.
-bool NamesOnlyItsOwnFiles(const JournalRecord& r, const std::wstring& journalName) {
-    const auto base = ProgramName(r.program);
-    if (!IsPlainName(r.program) || !base || base->empty() || IsBackupName(r.program) ||
-        !platform::EqualsNoCase(JournalName(r.program), journalName))
-        return false;
-    if (!IsPlainName(r.backup) || !platform::EqualsNoCase(r.backup, BackupName(*base)))
-        return false;
-    if (IsDeviceName(r.program)) return false;
-    const bool stagedFits = r.operation == L"upgrade"
-                                ? IsJobsOwnFile(r.staged)
-                                : IsPlainName(r.staged) && IsDatedName(*base, r.staged);
-    return stagedFits && (r.aside.empty() || (IsJobsOwnFile(r.aside) && !platform::EqualsNoCase(r.aside, r.staged)));
-}
-
+// The fields of the form every record has: a date and a time, and a staged copy's size and hash
+// both or neither.
 bool FieldsParse(const JournalRecord& r) {
     const bool hashed = !r.stagedSize.empty() || !r.stagedSha256.empty();
-    return IsOperation(r.operation) && Matches(r.date, L"00.00.00") && Matches(r.time, L"00:00") &&
-           (!hashed || (r.operation == L"upgrade" && ParseSize(r.stagedSize) && IsSha256(r.stagedSha256)));
+    return !r.kind.empty() && Matches(r.date, L"00.00.00") && Matches(r.time, L"00:00") &&
+           (!hashed || (ParseSize(r.stagedSize) && IsSha256(r.stagedSha256)));
 }
 
-// Whether the plan acts on the record's names only, makes, fills and removes nothing but a file
-// of ours, has a point, and notes the copy's size and hash exactly once the copy is done.
-bool PlanFits(const JournalRecord& r) {
-    const std::vector<Operation>& operations = r.plan.operations;
-    if (r.plan.finishedAfter == 0) return false;
-    const auto isNamed = [&](const std::wstring& name) {
-        return name == r.program || name == r.backup || name == r.staged || (!r.aside.empty() && name == r.aside);
-    };
-    bool copied = false;
-    for (size_t i = 0; i < operations.size(); ++i) {
-        const Operation& op = operations[i];
-        if (!isNamed(op.name)) return false;
-        if (op.kind == Operation::Kind::Rename && (!isNamed(op.target) || op.target == op.name)) return false;
-        const bool makesOrRemoves = op.kind == Operation::Kind::Make || op.kind == Operation::Kind::Copy ||
-                                    op.kind == Operation::Kind::Remove;
-        if (makesOrRemoves && !IsJobsOwnFile(op.name)) return false;
-        copied = copied || (i < r.done && op.kind == Operation::Kind::Copy);
-    }
-    return copied == (!r.stagedSize.empty() || !r.stagedSha256.empty());
+// Attributes as the record writes them: only those a reset takes away.
+std::optional<unsigned> ParseAttributes(const std::wstring& text) {
+    const auto value = text.size() <= 2 ? ParseSize(text) : std::nullopt;
+    if (!value || (*value & ~static_cast<unsigned long long>(platform::kReadOnly | platform::kHidden | platform::kSystem | platform::kArchive))) return std::nullopt;
+    return static_cast<unsigned>(*value);
 }
-
 
 std::wstring PointerNameFor(const std::wstring& journalPath) {
     return kPointerPrefix + platform::ShortKey(journalPath) + L".txt";
@@ -253,13 +180,13 @@ void Journal::Write(const JournalRecord& record) const {
     if (!pointerFolder_.empty()) {
         const std::wstring pointer = PointerNameFor(path_);
         const std::string text = Encode(kPointerHeader, {{"journal", path_},
-                                                         {"operation", record.operation},
+                                                         {"operation", record.kind},
                                                          {"program", record.program},
                                                          {"date", record.date},
                                                          {"time", record.time}});
         platform::SkippingFailures([&] { OpenRecords(pointerFolder_, true)->WriteSafely(pointer, pointer + L".new", text); });
     }
-    std::vector<std::pair<const char*, std::wstring>> fields{{"operation", record.operation}, {"date", record.date},
+    std::vector<std::pair<const char*, std::wstring>> fields{{"operation", record.kind},      {"date", record.date},
                                                              {"time", record.time},           {"program", record.program},
                                                              {"backup", record.backup},       {"staged", record.staged},
                                                              {"aside", record.aside}};
@@ -267,8 +194,10 @@ void Journal::Write(const JournalRecord& record) const {
     fields.insert(fields.end(), {{"finished-after", std::to_wstring(record.plan.finishedAfter)},
                                  {"done", std::to_wstring(record.done)},
                                  {"staged-size", record.stagedSize},
-                                 {"staged-sha256", record.stagedSha256}});
-    const std::string text = Encode(kJournalHeader, fields);
+                                 {"staged-sha256", record.stagedSha256},
+                                 {"program-attributes", std::to_wstring(record.programAttributes)},
+                                 {"backup-attributes", std::to_wstring(record.backupAttributes)}});
+    const std::string text = Encode(JournalHeader(kJournalVersion).c_str(), fields);
     folder_.WriteSafely(name_, written_, text, true);
 }
 
@@ -306,21 +235,21 @@ Found Journal::Read(JournalRecord& record) const { return ReadJournal(folder_, n
 Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record) {
     std::string text;
     if (const Found found = ReadRecord(folder, name, text); found != Found::Record) return found;
-    // The plan and how far it got, or, in an earlier version's journal, neither.
-    const bool withPlan = text.compare(0, sizeof kJournalHeader - 1, kJournalHeader) == 0;
-    const auto lines = Decode(text, withPlan ? kJournalHeader : kNamesOnlyHeader);
-    if (!lines) return Found::Damaged;
-    std::vector<std::wstring> operations;
-    const auto fields =
-        withPlan ? FieldsOf(*lines,
-                            {"operation", "date", "time", "program", "backup", "staged", "aside", "finished-after",
-                             "done", "staged-size", "staged-sha256"},
-                            "op", &operations)
-                 : FieldsOf(*lines, {"operation", "date", "time", "program", "backup", "staged", "aside",
-                                     "staged-size", "staged-sha256"});
-    if (!fields) return Found::Damaged;
     JournalRecord read;
-    read.operation = fields->at("operation");
+    read.version = kJournalVersion;
+    while (read.version > 2 && text.compare(0, JournalHeader(read.version).size(), JournalHeader(read.version)) != 0)
+        --read.version;
+    const auto lines = Decode(text, JournalHeader(read.version));
+    if (!lines) return Found::Damaged;
+    const bool withPlan = read.version >= 3, withAttributes = read.version >= 4;
+    std::vector<std::wstring> operations;
+    std::vector<const char*> keys{"operation", "date", "time", "program", "backup", "staged", "aside"};
+    if (withPlan) keys.insert(keys.end(), {"finished-after", "done"});
+    keys.insert(keys.end(), {"staged-size", "staged-sha256"});
+    if (withAttributes) keys.insert(keys.end(), {"program-attributes", "backup-attributes"});
+    const auto fields = FieldsOf(*lines, keys, withPlan ? "op" : nullptr, &operations);
+    if (!fields) return Found::Damaged;
+    read.kind = fields->at("operation");
     read.date = fields->at("date");
     read.time = fields->at("time");
     read.folder = folder.Path();
@@ -330,10 +259,20 @@ Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, 
     read.aside = fields->at("aside");
     read.stagedSize = fields->at("staged-size");
     read.stagedSha256 = fields->at("staged-sha256");
-    if (!FieldsParse(read) || !NamesOnlyItsOwnFiles(read, name)) return Found::Damaged;
+    // The journal of the program it names, under the name that program's journal has.
+    if (!FieldsParse(read) || !IsPlainName(read.program) || IsDeviceName(read.program) ||
+        !platform::EqualsNoCase(JournalName(read.program), name))
+        return Found::Damaged;
+    if (withAttributes) {
+        const auto program = ParseAttributes(fields->at("program-attributes"));
+        const auto backup = ParseAttributes(fields->at("backup-attributes"));
+        if (!program || !backup) return Found::Damaged;
+        read.programAttributes = *program;
+        read.backupAttributes = *backup;
+    }
     if (withPlan) {
-        for (const std::wstring& text : operations) {
-            const auto op = DecodeOperation(text);
+        for (const std::wstring& line : operations) {
+            const auto op = DecodeOperation(line);
             if (!op) return Found::Damaged;
             read.plan.operations.push_back(*op);
         }
@@ -342,7 +281,6 @@ Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, 
         if (!finishedAfter || !done) return Found::Damaged;
         read.plan.finishedAfter = *finishedAfter;
         read.done = *done;
-        if (!PlanFits(read)) return Found::Damaged;
     }
     record = read;
     return Found::Record;
@@ -366,7 +304,7 @@ Found ReadPointer(const platform::HeldFolder& records, const std::wstring& name,
     // A plain path to a journal of the program it names.
     if (!IsPlainFolderPath(platform::FolderOf(read.journal)) ||
         !platform::EqualsNoCase(platform::NameOf(read.journal), JournalName(read.program)) ||
-        !IsPlainName(read.program) || IsDeviceName(read.program) || !IsOperation(read.operation) ||
+        !IsPlainName(read.program) || IsDeviceName(read.program) || read.kind.empty() ||
         !Matches(read.date, L"00.00.00") || !Matches(read.time, L"00:00"))
         return Found::Damaged;
     pointer = read;

@@ -1,11 +1,12 @@
 // The record an upgrade or a downgrade keeps of what it is about to do, so that a job cut off by
-// a crash or a power cut can be finished or undone later (recovery.h).
+// a crash or a power cut can be finished or undone later (jobs/crash_repair.h).
 //
 // The journal lies in the program's own folder, as a hidden file of ours, so that only those who
 // may change the program may write it. The user's folder of the utility keeps only a pointer to
-// it, so that the next start finds it. Neither is trusted further than it proves: a record that
-// names anything but the program's own files beside it is damaged, and so is a field that does
-// not parse, and a plan that makes, copies or removes anything but a file of ours.
+// it, so that the next start finds it. Neither is trusted further than it proves: this reads
+// their form (a field that does not parse, a line that is no operation, a record cut short, no
+// plain file, a link, make it damaged); what they mean is judged by the kind of job they name
+// (jobs/kinds.h), whose own record it must be.
 #pragma once
 
 #include <optional>
@@ -18,19 +19,26 @@
 
 namespace apply {
 
+// The journal's version now; 3 held no attributes, 2 no plan.
+inline constexpr int kJournalVersion = 4;
+
 struct JournalRecord {
-    std::wstring operation;  // "upgrade" or "downgrade"
-    std::wstring date;       // when it started: "12.16.26"
-    std::wstring time;       // and "09:12"
-    std::wstring folder;     // where the journal lies, ending in "\"; never read from the record
-    std::wstring program;    // the program's file name
-    std::wstring backup;     // the backup's file name
-    std::wstring staged;     // upgrade: the staged copy's name; downgrade: the dated copy's name
-    std::wstring aside;      // the previous backup (or same-day dated copy) set aside; empty if none
+    std::wstring kind;    // the kind of job's name: "upgrade", "downgrade"
+    std::wstring date;    // when it started: "12.16.26"
+    std::wstring time;    // and "09:12"
+    std::wstring folder;  // where the journal lies, ending in "\"; never read from the record
+    // The names of the kind's roles (jobs/kinds.h).
+    std::wstring program;       // the program's file name
+    std::wstring backup;        // the backup's file name
+    std::wstring staged;        // upgrade: the staged copy's name; downgrade: the dated copy's name
+    std::wstring aside;         // the previous backup (or same-day dated copy) set aside; empty if none
     std::wstring stagedSize;    // once the staged copy is flushed: its size in bytes
     std::wstring stagedSha256;  // and its SHA-256
-    Plan plan;                  // empty in a journal of an earlier version, which held names only
+    Plan plan;                  // empty in a journal of version 2, which held names only
     size_t done = 0;            // how many of its operations were done when it was last written
+    // The attributes the job's resets take away from the program and the backup, and give back.
+    unsigned programAttributes = 0, backupAttributes = 0;
+    int version = kJournalVersion;  // the version that wrote it: its kind's plans of that version
 };
 
 // Whether name is one the utility gives its own files ("~bum....tmp": staged copies, files set
@@ -71,8 +79,8 @@ public:
     // Whether neither the journal nor a copy of it being written is there.
     bool Gone() const;
     const std::wstring& Path() const { return path_; }
-    // Nothing when there is no journal, Damaged when it is cut short, changed, or names anything
-    // it may not.
+    // Nothing when there is no journal, Damaged when it is cut short, changed, or not of the
+    // journal's form. Whose record it is, is not judged here.
     Found Read(JournalRecord& record) const;
 
 private:
@@ -81,14 +89,15 @@ private:
     std::wstring pointerFolder_;
 };
 
-// The journal name in folder, as Journal::Read reads it.
+// The journal name in folder, as Journal::Read reads it: of its form, and the journal of the
+// program it names.
 Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record);
 
 // Where a journal lies, as the user's folder of the utility keeps it.
 struct Pointer {
     std::wstring file;     // the pointer's own path
     std::wstring journal;  // the journal's full path
-    std::wstring operation, program, date, time;  // for the words when the journal cannot be reached
+    std::wstring kind, program, date, time;  // for the words when the journal cannot be reached
 };
 // The names of the pointers in records, the user's folder of the utility.
 std::vector<std::wstring> PointerNames(const platform::HeldFolder& records);

@@ -47,8 +47,31 @@ Found ReadRecord(const HeldFolder& folder, const std::wstring& name, std::string
     } catch (const LinkFound&) {
         return Found::Damaged;
     } catch (const Failure& failure) {
-        if (failure.Number() == platform::kFileTooLarge || failure.Number() == platform::kBadFileType) return Found::Damaged;
+        if (failure.Number() == platform::kFileTooLarge || failure.Number() == platform::kBadFileType ||
+            WhatIsAt(folder, name) == AtName::Other)
+            return Found::Damaged;
         throw;
+    }
+}
+
+AtName WhatIsAt(const HeldFolder& folder, const std::wstring& name) {
+    // What cannot be opened as a file, yet is listed, is none: a link that leads nowhere, a pipe.
+    const auto listed = [&] {
+        try {
+            return Lookup(folder.PathOf(name)).has_value();
+        } catch (const Failure&) {
+            return true;
+        }
+    };
+    try {
+        const auto attributes = folder.Attributes(name);
+        if (!attributes) return listed() ? AtName::Other : AtName::Nothing;
+        return *attributes & kDirectory ? AtName::Other : AtName::File;
+    } catch (const LinkFound&) {
+        return AtName::Other;
+    } catch (const Failure&) {
+        if (!listed()) throw;
+        return AtName::Other;
     }
 }
 

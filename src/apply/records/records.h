@@ -25,8 +25,14 @@ std::wstring RecordsThroughLink(const platform::LinkFound& link);
 // opened is no refusal.
 void RefuseRecordsThroughLinks(const std::wstring& userFolder);
 
-// name in folder, whole: Damaged when it is larger than a record can be, no plain file, or a link.
+// name in folder, whole: Damaged when it is larger than a record can be, no plain file (one the
+// system will not open as a file among them), or a link.
 Found ReadRecord(const platform::HeldFolder& folder, const std::wstring& name, std::string& text);
+// What lies at a name of ours in folder: nothing, a plain file, or anything else (a folder, a
+// link, one that leads nowhere, a pipe, a device), which is no file of ours.
+enum class AtName { Nothing, File, Other };
+AtName WhatIsAt(const platform::HeldFolder& folder, const std::wstring& name);
+
 // Removes a record (a folder in its place when empty), and of a link only the link itself; false
 // when it stays.
 bool RemoveRecord(const platform::HeldFolder& folder, const std::wstring& name);

@@ -137,6 +137,28 @@ std::optional<std::wstring> OlderVersionQuestion(const Checked& checked, const s
            L", version " + VersionText(*installed) + L". Replace it anyway?";
 }
 
+void CheckRepairCopy(FileReader& copy, FileReader& replaced, const std::wstring& programFile) {
+    const auto image = ReadProgramImage(copy);
+    if (!image)
+        throw Refusal(L"The copy of the upgrade is damaged or incomplete: it is not a whole Windows program.");
+    const auto installed = ReadProgramImage(replaced);
+    if (installed && installed->machine != image->machine)
+        throw Refusal(L"The copy of the upgrade is built for another kind of processor than " + programFile + L".");
+    const auto installedSigner = SignerOfImage(installed, replaced.Path());
+    if (!installedSigner) return;
+    const auto signer = platform::SignerOf(image->signature, copy.Path());
+    if (!signer)
+        throw Refusal(L"The copy of the upgrade is not signed, but " + programFile + L" is signed by " +
+                      installedSigner->Name() + L".");
+    if (!(*signer == *installedSigner))
+        throw Refusal(L"The copy of the upgrade is signed by " + signer->Name() + L", but " + programFile +
+                      L" is signed by " + installedSigner->Name() + L".");
+    const platform::SignatureCheck check = platform::VerifySignature(copy);
+    if (check.result != platform::SignatureCheck::Result::Valid)
+        throw Refusal(L"The signature of the copy of the upgrade could not be verified" +
+                      (check.reason.empty() ? std::wstring() : L": " + check.reason) + L".");
+}
+
 std::optional<Publisher> CheckStagedCopy(FileReader& staged, FileReader& program, const Checked& checked,
                                          const std::wstring& upgradeFile) {
     using Result = platform::SignatureCheck::Result;

@@ -59,4 +59,10 @@ std::optional<std::wstring> OlderVersionQuestion(const Checked& checked, const s
 std::optional<platform::Publisher> CheckStagedCopy(platform::FileReader& staged, platform::FileReader& program,
                                                    const Checked& checked, const std::wstring& upgradeFile);
 
+// What a repair of an upgrade cut off is about to give programFile's name, against the program it
+// replaces (now under the backup's name), as the job's checks would have found it: a whole
+// program, for the replaced program's processor, and, when that one is signed, signed by its
+// publisher with the whole signature verified. Throws Refusal with the words of the check.
+void CheckRepairCopy(platform::FileReader& copy, platform::FileReader& replaced, const std::wstring& programFile);
+
 }  // namespace apply

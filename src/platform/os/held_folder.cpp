@@ -275,13 +275,14 @@ unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
     ThrowError(ERROR_FILE_NOT_FOUND, L"Read attributes", PathOf(name));
 }
 
-void HeldFolder::ResetAttributes(const std::wstring& name) const {
+void HeldFolder::SetAttributes(const std::wstring& name, unsigned attributes) const {
     BeforeChange({FileChange::Kind::Attributes, PathOf(name)});
-    const FileHandle file(MustOpen(name, FILE_WRITE_ATTRIBUTES, kShareAll, kOpen, 0, 0, L"Reset attributes"));
+    const FileHandle file(MustOpen(name, FILE_WRITE_ATTRIBUTES, kShareAll, kOpen, 0, 0, L"Set attributes"));
     FILE_BASIC_INFO basic{};
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    attributes &= kReadOnly | kHidden | kSystem | kArchive;
+    basic.FileAttributes = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
     if (!SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic))
-        ThrowLastError(L"Reset attributes", PathOf(name));
+        ThrowLastError(L"Set attributes", PathOf(name));
 }
 
 void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {

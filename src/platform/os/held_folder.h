@@ -56,7 +56,9 @@ public:
     // The same; fails when there is no such entry.
     unsigned RequireAttributes(const std::wstring& name) const;
     // Clears read-only, hidden, system and archive.
-    void ResetAttributes(const std::wstring& name) const;
+    void ResetAttributes(const std::wstring& name) const { SetAttributes(name, 0); }
+    // Gives name these attributes of read-only, hidden, system and archive, and clears the others.
+    void SetAttributes(const std::wstring& name, unsigned attributes) const;
     // Fails when from is missing or to exists.
     void Rename(const std::wstring& from, const std::wstring& to) const;
     void Delete(const std::wstring& name) const;

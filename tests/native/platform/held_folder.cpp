@@ -141,13 +141,14 @@ unsigned HeldFolder::RequireAttributes(const std::wstring& name) const {
     ThrowError(kFileNotFound, L"Read attributes", PathOf(name));
 }
 
-void HeldFolder::ResetAttributes(const std::wstring& name) const {
+void HeldFolder::SetAttributes(const std::wstring& name, unsigned attributes) const {
     BeforeChange({FileChange::Kind::Attributes, PathOf(name)});
     const Guard guard(memory_disk::Lock());
     const NodePtr entry = EntryOf(*NodeOf(handle_), name, PathOf(name));
-    if (!entry) ThrowError(kFileNotFound, L"Reset attributes", PathOf(name));
-    RequireRights(*NodeOf(handle_), L"Reset attributes", PathOf(name));
-    entry->attributes = entry->folder ? kDirectory : 0x80;  // FILE_ATTRIBUTE_NORMAL
+    if (!entry) ThrowError(kFileNotFound, L"Set attributes", PathOf(name));
+    RequireRights(*NodeOf(handle_), L"Set attributes", PathOf(name));
+    attributes &= kReadOnly | kHidden | kSystem | kArchive;
+    entry->attributes = (entry->folder ? kDirectory : 0) | (attributes ? attributes : entry->folder ? 0 : 0x80);
 }
 
 namespace {
