@@ -655,10 +655,10 @@ TEST_F(CommandLineTest, AJobOnADriveThatIsGoneWaitsForTheDriveAndHoldsNoOtherBac
     const testing_support::SpecialFolders folders({{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
     const std::wstring user = platform::UserDataFolder();
     const TempFolder cut(drive.Root() + L"Tool X");
-    cut.Write(L"Tool X_old.exe", "version 1");
-    cut.Write(L"~bum00000001.tmp", "version 2");
+    cut.Write(L"Tool X_old.exe", Program("v1"));
+    cut.Write(L"~bum00000001.tmp", Program("v2"));
     testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", cut.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(platform::Sha256Of("version 2"))},
+                                   L"~bum00000001.tmp", L"", std::to_wstring(Program("v2").size()), platform::FromUtf8(platform::Sha256Of(Program("v2")))},
                                   user);
     ASSERT_TRUE(drive.Unmap());
     program.Write(L"Tool X_old.exe", Program("version 0"));
@@ -677,8 +677,8 @@ TEST_F(CommandLineTest, AJobOnADriveThatIsGoneWaitsForTheDriveAndHoldsNoOtherBac
     ASSERT_TRUE(drive.Map());
     EXPECT_EQ(apply::RecoverInterruptedJobs(user),
               interrupted + L"It has been finished: Tool X.exe is the new version, and Tool X_old.exe the previous one.");
-    EXPECT_EQ(ReadContent(cut / L"Tool X.exe"), "version 2");
-    EXPECT_EQ(ReadContent(cut / L"Tool X_old.exe"), "version 1");
+    EXPECT_EQ(ReadContent(cut / L"Tool X.exe"), Program("v2"));
+    EXPECT_EQ(ReadContent(cut / L"Tool X_old.exe"), Program("v1"));
     EXPECT_FALSE(testing_support::JournalLeft(cut.Path(), L"Tool X.exe", user));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/os/sha256.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/paths.h"
+#include "platform/os/text.h"
 #include "support/temp_folder.h"
 
 namespace testing_support {
@@ -19,6 +20,25 @@ void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFo
             if (operations[i].kind == apply::Operation::Kind::Copy) planned.done = i + 1;
     }
     apply::Journal(folder, record.program, userFolder).Write(planned);
+}
+
+void WriteEarlierJournal(const apply::JournalRecord& record, int version, const std::wstring& userFolder) {
+    WriteJournal(record, userFolder);  // and its pointer, which is the same in every version
+    const auto u = [](const std::wstring& text) { return platform::ToUtf8(text); };
+    std::string lines = "operation=" + u(record.kind) + "\ndate=" + u(record.date) + "\ntime=" + u(record.time) +
+                        "\nprogram=" + u(record.program) + "\nbackup=" + u(record.backup) + "\nstaged=" +
+                        u(record.staged) + "\naside=" + u(record.aside) + "\n";
+    if (version >= 3) {
+        const apply::Plan plan = apply::KindNamed(record.kind)->earlierPlan(record);
+        size_t done = 0;
+        for (size_t i = 0; i < plan.operations.size(); ++i) {
+            lines += "op=" + u(apply::EncodeOperation(plan.operations[i])) + "\n";
+            if (plan.operations[i].kind == apply::Operation::Kind::Copy && !record.stagedSha256.empty()) done = i + 1;
+        }
+        lines += "finished-after=" + std::to_string(plan.finishedAfter) + "\ndone=" + std::to_string(done) + "\n";
+    }
+    lines += "staged-size=" + u(record.stagedSize) + "\nstaged-sha256=" + u(record.stagedSha256) + "\n";
+    WriteContent(record.folder + apply::JournalName(record.program), Forged("brevlo-journal " + std::to_string(version), lines));
 }
 
 std::string Forged(const std::string& header, const std::string& lines) {

@@ -159,11 +159,11 @@ TEST_F(FormTest, EveryControlLiesInsideTheClientArea) {
 // and before the window shows, and the user is told in one message.
 TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
     testing_support::TempFolder program;
-    program.Write(L"Tool X_old.exe", "version 1");
-    program.Write(L"~bum00000001.tmp", "version 2");
+    program.Write(L"Tool X_old.exe", testing_support::Program("v1"));
+    program.Write(L"~bum00000001.tmp", testing_support::Program("v2"));
     const std::wstring userFolder = appData / L"Brevlo Upgrade Manager\\";
     testing_support::WriteJournal({L"upgrade", L"12.16.26", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                                   L"~bum00000001.tmp", L"", L"9", platform::FromUtf8(platform::Sha256Of("version 2"))},
+                                   L"~bum00000001.tmp", L"", std::to_wstring(testing_support::Program("v2").size()), platform::FromUtf8(platform::Sha256Of(testing_support::Program("v2")))},
                                   userFolder);
     bool windowShown = true;
     messages.onMessage = [&](const std::wstring&) { windowShown = IsWindowVisible(form->Handle()) != FALSE; };
@@ -175,7 +175,7 @@ TEST_F(FormTest, AnInterruptedJobIsRepairedAtStartBeforeTheWindowShows) {
                                              L"finished: Tool X.exe is the new version, and Tool X_old.exe the "
                                              L"previous one."}));
     EXPECT_FALSE(windowShown);
-    EXPECT_EQ(testing_support::ReadContent(program / L"Tool X.exe"), "version 2");
+    EXPECT_EQ(testing_support::ReadContent(program / L"Tool X.exe"), testing_support::Program("v2"));
     EXPECT_FALSE(testing_support::JournalLeft(program.Path(), L"Tool X.exe", userFolder));
 }
 

@@ -38,6 +38,17 @@ bool IsFileIn(const HeldFolder& folder, const std::wstring& name) {
     throw Refusal(link.Path() + L" is a link to another file. Nothing was changed.");
 }
 
+// What lies at a name of ours and is no file: a link as a link, anything else as what it is not.
+[[noreturn]] void RefuseNotOurs(const HeldFolder& folder, const std::wstring& name) {
+    try {
+        folder.Attributes(name);
+    } catch (const LinkFound& link) {
+        RefuseLink(link);
+    } catch (const Failure&) {
+    }
+    throw Refusal(folder.PathOf(name) + L" is not a file of ours. Nothing was changed.");
+}
+
 }  // namespace
 
 std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
@@ -54,8 +65,7 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
     // The lock and the journal's copy are files of ours, made new: anything else at their names
     // is refused as what it is, before it can read as a lack of rights or a file that exists.
     for (const std::wstring& name : {LockName(programFile), JournalCopyName(journal)})
-        if (WhatIsAt(lock.Folder(), name) == AtName::Other)
-            throw Refusal(lock.Folder().PathOf(name) + L" is not a file of ours. Nothing was changed.");
+        if (WhatIsAt(lock.Folder(), name) == AtName::Other) RefuseNotOurs(lock.Folder(), name);
     const auto acquire = [&](unsigned long wait) {
         try {
             return lock.Acquire(wait);
@@ -114,8 +124,12 @@ FileReader ReadForCheck(const HeldFolder& folder, const std::wstring& name) {
 }
 
 std::wstring Listed(const HeldFolder& folder, const std::wstring& name) {
-    const auto entry = Lookup(folder.PathOf(name));
-    return entry ? entry->name : name;
+    std::wstring listed = name;
+    // What cannot be listed (a link that leads nowhere) is no file whose spelling counts.
+    SkippingFailures([&] {
+        if (const auto entry = Lookup(folder.PathOf(name))) listed = entry->name;
+    });
+    return listed;
 }
 
 unsigned AttributesOf(const HeldFolder& folder, const std::wstring& name) {

@@ -92,11 +92,11 @@ bool NamesAreTheFolders(const HeldFolder& folder, const JournalRecord& r) {
             if (other != name && EqualsNoCase(*name, *other)) return false;
         try {
             folder.Attributes(*name);
-        } catch (const LinkFound&) {
-            return false;
+            const auto listed = Lookup(folder.PathOf(*name));
+            if (listed && listed->name != *name) return false;
+        } catch (const Failure&) {
+            return false;  // a link, or one that leads nowhere
         }
-        const auto listed = Lookup(folder.PathOf(*name));
-        if (listed && listed->name != *name) return false;
     }
     return true;
 }

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "apply/jobs/crash_repair.h"
-#include "apply/jobs/plans.h"
+#include "apply/jobs/kinds.h"
 #include "apply/records/journal.h"
 #include "platform/os/sha256.h"
 #include "apply/jobs/upgrade.h"
@@ -29,6 +29,7 @@ using testing_support::ReadContent;
 using testing_support::Contents;
 using testing_support::TempFolder;
 using testing_support::Files;
+using testing_support::Program;
 
 namespace {
 
@@ -51,14 +52,15 @@ protected:
     // Lays out the files and the journal as the job had them when it was cut, and runs the
     // start (or, viaJob, the repair the next job on the program runs first, with no pointer).
     std::wstring Run(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
-                     const std::string& stagedContent, bool viaJob = false) {
-        LayOut(program, operation, staged, cut, stagedContent);
+                     const std::string& stagedContent, bool viaJob = false, int version = apply::kJournalVersion) {
+        LayOut(program, operation, staged, cut, stagedContent, version);
         if (!viaJob) return apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
         for (const std::wstring& pointer : testing_support::PointerFiles(user.Path())) DeleteFileW(pointer.c_str());
         return apply::RepairBeforeJob(platform::HeldFolder(program.Path()), L"Tool X.exe", user.Path()).said.value_or(L"<nothing>");
     }
+    // The journal as the job of version wrote it.
     void LayOut(const TempFolder& program, const wchar_t* operation, const std::wstring& staged, const Cut& cut,
-                const std::string& stagedContent) {
+                const std::string& stagedContent, int version = apply::kJournalVersion) {
         for (const auto& file : cut.before) program.Write(file.first, file.second);
         apply::JournalRecord record{operation, L"01.23.10", L"09:12", program.Path(), L"Tool X.exe",
                                     L"Tool X_old.exe", staged, cut.aside ? kAside : L"", L"", L""};
@@ -66,20 +68,25 @@ protected:
             record.stagedSize = std::to_wstring(stagedContent.size());
             record.stagedSha256 = platform::FromUtf8(platform::Sha256Of(stagedContent));
         }
-        testing_support::WriteJournal(record, user.Path());
+        if (version == apply::kJournalVersion)
+            testing_support::WriteJournal(record, user.Path());
+        else
+            testing_support::WriteEarlierJournal(record, version, user.Path());
     }
     bool Left(const TempFolder& program) { return JournalLeft(program.Path(), L"Tool X.exe", user.Path()); }
-    // Runs each cut in a program folder of its own, from the start and from the next job, and
-    // checks the message, the files, that the journal and its pointer are gone, and the repair's
-    // line in the history.
+    // Runs each cut in a program folder of its own, from the start and from the next job, with
+    // the journal as today's job and each earlier version's wrote it, and checks the message, the
+    // files, that the journal and its pointer are gone, and the repair's line in the history.
     void Check(const wchar_t* operation, const wchar_t* job, const std::wstring& staged, const Cut* cuts, size_t count,
                const std::string& stagedContent) {
-        for (const bool viaJob : {false, true}) {
+        for (const auto& [viaJob, version] : {std::pair{false, apply::kJournalVersion}, std::pair{true, apply::kJournalVersion},
+                                              std::pair{false, 3}, std::pair{false, 2}}) {
             for (size_t i = 0; i < count; ++i) {
                 const Cut& cut = cuts[i];
-                const std::string where = std::string(cut.where) + (viaJob ? ", at the next job" : ", at start");
+                const std::string where = std::string(cut.where) + (viaJob ? ", at the next job" : ", at start") +
+                                          ", version " + std::to_string(version);
                 TempFolder program;
-                const std::wstring message = Run(program, operation, staged, cut, stagedContent, viaJob);
+                const std::wstring message = Run(program, operation, staged, cut, stagedContent, viaJob, version);
                 EXPECT_EQ(message,
                           job + program.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. " + cut.outcome)
                     << where;
@@ -102,7 +109,7 @@ protected:
 }  // namespace
 
 TEST_F(RecoveryTest, AnUpgradeCutAnywhereIsFinishedOrUndone) {
-    const std::string v0 = "version 0", v1 = "version 1", v2 = "version 2";
+    const std::string v0 = Program("v0"), v1 = Program("v1"), v2 = Program("v2");
     const std::wstring undone = L"It has been undone: Tool X.exe is as it was before.";
     const std::wstring finished = L"It has been finished: Tool X.exe is the new version, and Tool X_old.exe the previous one.";
     const Cut cuts[] = {
@@ -117,7 +124,7 @@ TEST_F(RecoveryTest, AnUpgradeCutAnywhereIsFinishedOrUndone) {
         {"after the program became the backup", {{L"Tool X_old.exe", v1}, {kAside, v0}, {kStaged, v2}}, true, true,
          {{L"Tool X.exe", v2}, {L"Tool X_old.exe", v1}}, finished},
         {"after the program became the backup, the staged copy damaged since",
-         {{L"Tool X_old.exe", v1}, {kAside, v0}, {kStaged, "version 9"}}, true, true,
+         {{L"Tool X_old.exe", v1}, {kAside, v0}, {kStaged, Program("v9")}}, true, true,
          {{L"Tool X.exe", v1}, {L"Tool X_old.exe", v0}}, undone},
         {"after the staged copy took its name", {{L"Tool X.exe", v2}, {L"Tool X_old.exe", v1}, {kAside, v0}}, true,
          true, {{L"Tool X.exe", v2}, {L"Tool X_old.exe", v1}}, finished},
@@ -135,7 +142,7 @@ TEST_F(RecoveryTest, AnUpgradeCutAnywhereIsFinishedOrUndone) {
 }
 
 TEST_F(RecoveryTest, ADowngradeCutAnywhereIsFinishedOrUndone) {
-    const std::string v1 = "version 1", v2 = "version 2", earlier = "earlier dated copy";
+    const std::string v1 = Program("v1"), v2 = Program("v2"), earlier = "earlier dated copy";
     const std::wstring dated = L"Tool X01.23.10.exe";
     const std::wstring undone = L"It has been undone: Tool X.exe is as it was before.";
     const std::wstring finished =
@@ -173,8 +180,8 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
     };
     for (const Case& c : cases) {
         TempFolder program;
-        const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
-        LayOut(program, L"upgrade", kStaged, cut, "version 2");
+        const Cut cut{"", {{L"Tool X_old.exe", Program("v1")}, {kStaged, Program("v2")}}, true, false, {}, L""};
+        LayOut(program, L"upgrade", kStaged, cut, Program("v2"));
         const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
         const std::string damaged = c.damage(ReadContent(journal));
         testing_support::WriteContent(journal, damaged);
@@ -213,7 +220,7 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
     TempFolder parent;
     const TempFolder program(parent / L"Tool");
     const std::string rest = "staged=" + platform::ToUtf8(kStaged) + "\naside=\nstaged-size=9\nstaged-sha256=" +
-                             platform::Sha256Of("version 2") + "\n";
+                             platform::Sha256Of(Program("v2")) + "\n";
     struct Case {
         const char* what;
         std::wstring program;  // the name the journal's file is named for
@@ -250,8 +257,8 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
     };
     for (const Case& c : cases) {
         // The program became its backup, the upgrade is staged: a repair would rename and delete.
-        program.Write(L"Tool X_old.exe", "version 1");
-        program.Write(kStaged, "version 2");
+        program.Write(L"Tool X_old.exe", Program("v1"));
+        program.Write(kStaged, Program("v2"));
         program.Write(L"sub\\Victim.exe", "victim");
         parent.Write(L"Victim.exe", "victim");
         parent.Write(L"Victim_old.exe", "victim's backup");
@@ -279,49 +286,9 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
     }
 }
 
-// The repair runs the plan the journal holds; an earlier version's journal, which held the names
-// only, by the plan its job had. The same files, cut after the program became the backup.
-TEST_F(RecoveryTest, TheRepairFollowsThePlanTheJournalHolds) {
-    const std::string v2 = "version 2";
-    const auto laterPoint = [](apply::JournalRecord& r) {
-        r.plan = apply::UpgradePlan(r);
-        r.plan.finishedAfter = r.plan.operations.size();  // finished only once all is done
-        r.done = 2;
-    };
-    struct Case {
-        const char* what;
-        std::function<void(apply::JournalRecord&)> plan;  // nothing: an earlier version's journal
-        Files after;
-        std::wstring outcome;
-    } cases[] = {
-        {"an earlier version's", {}, {{L"Tool X.exe", v2}, {L"Tool X_old.exe", "version 1"}},
-         L"It has been finished: Tool X.exe is the new version, and Tool X_old.exe the previous one."},
-        {"one whose point comes later", laterPoint, {{L"Tool X.exe", "version 1"}},
-         L"It has been undone: Tool X.exe is as it was before."},
-    };
-    for (const Case& c : cases) {
-        TempFolder program;
-        program.Write(L"Tool X_old.exe", "version 1");
-        program.Write(kStaged, v2);
-        apply::JournalRecord record{L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                                    kStaged, L"", std::to_wstring(v2.size()),
-                                    platform::FromUtf8(platform::Sha256Of(v2))};
-        if (c.plan) c.plan(record);
-        testing_support::WriteJournal(record, user.Path());
-        if (!c.plan) testing_support::WriteContent(program / apply::JournalName(L"Tool X.exe"),
-                                                   testing_support::ForgedUpgradeJournal(std::to_string(v2.size())));
-        EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()),
-                  L"An upgrade of " + program.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. " + c.outcome)
-            << c.what;
-        EXPECT_EQ(Contents(program), c.after) << c.what;
-        EXPECT_FALSE(Left(program)) << c.what;
-    }
-}
-
-// A pointer says only where to look: one that leads to anything but a journal of ours is damaged.
 TEST_F(RecoveryTest, APointerToAnythingButAJournalIsRemovedAndNothingIsRead) {
     TempFolder program;
-    program.Write(L"Tool X.exe", "version 1");
+    program.Write(L"Tool X.exe", Program("v1"));
     testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"", L"", L"",
                                    L"", L""},
                                   user.Path());
@@ -337,21 +304,21 @@ TEST_F(RecoveryTest, APointerToAnythingButAJournalIsRemovedAndNothingIsRead) {
               L"with it: " +
                   pointers[0]);
     EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty());
-    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), "version 1");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("v1"));
 }
 
 TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
     TempFolder program;
-    const Cut cut{"", {{L"Tool X_old.exe", "version 1"}}, true, false, {}, L""};
+    const Cut cut{"", {{L"Tool X_old.exe", Program("v1")}}, true, false, {}, L""};
     {
         // The staged copy is held open: it cannot take the program's name.
         const std::wstring staged = program / kStaged;
-        testing_support::WriteContent(staged, "version 2");
+        testing_support::WriteContent(staged, Program("v2"));
         platform::FileHandle held = platform::OwnFile(
             CreateFileW(staged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
         bool failed = false;
-        LayOut(program, L"upgrade", kStaged, cut, "version 2");
+        LayOut(program, L"upgrade", kStaged, cut, Program("v2"));
         EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path(), &failed),
                   L"An upgrade of " + program.Path() +
                       L"Tool X.exe was interrupted on 01.23.10 at 09:12. It could not be repaired: " +
@@ -363,7 +330,7 @@ TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
               L"An upgrade of " + program.Path() +
                   L"Tool X.exe was interrupted on 01.23.10 at 09:12. It has been finished: Tool X.exe is the new "
                   L"version, and Tool X_old.exe the previous one.");
-    EXPECT_EQ(Contents(program), (Files{{L"Tool X.exe", "version 2"}, {L"Tool X_old.exe", "version 1"}}));
+    EXPECT_EQ(Contents(program), (Files{{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}}));
     EXPECT_FALSE(Left(program));
 }
 
@@ -371,8 +338,8 @@ TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
 // the other one may reach the program by another path.
 TEST_F(RecoveryTest, AJobAnotherInstanceIsRunningIsLeftAlone) {
     TempFolder program;
-    const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false, {}, L""};
-    LayOut(program, L"upgrade", kStaged, cut, "version 2");
+    const Cut cut{"", {{L"Tool X_old.exe", Program("v1")}, {kStaged, Program("v2")}}, true, false, {}, L""};
+    LayOut(program, L"upgrade", kStaged, cut, Program("v2"));
     std::promise<void> held, done;
     std::thread other([&] {
         platform::ProgramLock lock(testing_support::OtherSpelling(program.Path()), apply::LockName(L"TOOL X.EXE"));
@@ -394,8 +361,8 @@ TEST_F(RecoveryTest, AJobAnotherInstanceIsRunningIsLeftAlone) {
 TEST_F(RecoveryTest, AJobThatEndsLeavesNoJournal) {
     for (const bool upgradeThere : {true, false}) {
         TempFolder program, upgrades;
-        program.Write(L"Tool X.exe", "version 1");
-        if (upgradeThere) upgrades.Write(L"Tool_X.zup", testing_support::Program("version 2"));
+        program.Write(L"Tool X.exe", Program("v1"));
+        if (upgradeThere) upgrades.Write(L"Tool_X.zup", testing_support::Program(Program("v2")));
         const TempFolder userFolder;
         apply::Request request;
         request.programFolder = program.Path();
@@ -442,8 +409,8 @@ TEST_F(RecoveryTest, APointerIsKeptOnlyWhileItsFolderMayComeBack) {
 // A record that cannot be read is no damaged one: nothing is done with it, it stays, and once it
 // can be read its job is repaired. Whatever one pointer does, the others are followed.
 TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) {
-    const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false,
-                  {{L"Tool X.exe", "version 2"}, {L"Tool X_old.exe", "version 1"}}, L""};
+    const Cut cut{"", {{L"Tool X_old.exe", Program("v1")}, {kStaged, Program("v2")}}, true, false,
+                  {{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}}, L""};
     const std::wstring finished = L"was interrupted on 01.23.10 at 09:12. It has been finished: Tool X.exe is the new "
                                   L"version, and Tool X_old.exe the previous one.";
     struct Case {
@@ -470,7 +437,7 @@ TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) 
     };
     for (const Case& c : cases) {
         TempFolder program;
-        LayOut(program, L"upgrade", kStaged, cut, "version 2");
+        LayOut(program, L"upgrade", kStaged, cut, Program("v2"));
         const std::wstring journal = program / apply::JournalName(L"Tool X.exe");
         const std::string text = ReadContent(journal);
         std::optional<testing_support::ActAt> fail;
@@ -510,9 +477,9 @@ TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) 
 // to a cut job is followed all the same.
 TEST_F(RecoveryTest, AFolderInAPointersPlaceKeepsNoOtherPointerBack) {
     TempFolder program;
-    const Cut cut{"", {{L"Tool X_old.exe", "version 1"}, {kStaged, "version 2"}}, true, false,
-                  {{L"Tool X.exe", "version 2"}, {L"Tool X_old.exe", "version 1"}}, L""};
-    LayOut(program, L"upgrade", kStaged, cut, "version 2");
+    const Cut cut{"", {{L"Tool X_old.exe", Program("v1")}, {kStaged, Program("v2")}}, true, false,
+                  {{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}}, L""};
+    LayOut(program, L"upgrade", kStaged, cut, Program("v2"));
     ASSERT_TRUE(CreateDirectoryW((user / L"pending-0.txt").c_str(), nullptr));
     const std::wstring said = apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
     EXPECT_NE(said.find(kDamaged + user / L"pending-0.txt"), std::wstring::npos) << platform::ToUtf8(said);

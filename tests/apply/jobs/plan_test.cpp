@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/jobs/earlier_plans.h"
 #include "apply/jobs/plan.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
@@ -152,4 +153,24 @@ TEST(Plan, TheJournalHoldsThePlanBeforeTheFirstChangeAndHowFarTheCopyGot) {
     EXPECT_EQ(seen[1].done, 2u);
     EXPECT_EQ(seen[1].stagedSha256, std::wstring(64, L'e'));
     EXPECT_FALSE(Exists(journal.Path()));
+}
+
+// The plans of version 3, frozen: a change to today's plans never changes how its journals are
+// repaired.
+TEST(EarlierPlans, Version3sPlansAreThoseItsJobsRan) {
+    apply::JournalRecord r{L"upgrade", L"01.23.10", L"09:12", L"C:\\P\\", L"Tool X.exe", L"Tool X_old.exe",
+                           L"~bum00000001.tmp", L"~bum00000002.tmp", L"", L"", {}, 0, 0, 0, 3};
+    const auto lines = [](const apply::Plan& plan) {
+        std::wstring text = std::to_wstring(plan.finishedAfter);
+        for (const apply::Operation& op : plan.operations) text += L"\n" + apply::EncodeOperation(op);
+        return text;
+    };
+    EXPECT_EQ(lines(apply::UpgradePlanOfVersion3(r)),
+              L"7\nmake|3|~bum00000001.tmp\ncopy|3|~bum00000001.tmp\ncheck|3|~bum00000001.tmp\ncheck|1|Tool X.exe\n"
+              L"rename|0|Tool X_old.exe|~bum00000002.tmp\nreset|1|Tool X.exe\nrename|2|Tool X.exe|Tool X_old.exe\n"
+              L"rename|3|~bum00000001.tmp|Tool X.exe\nremove|3|~bum00000002.tmp");
+    r.staged = L"Tool X01.23.10.exe";
+    EXPECT_EQ(lines(apply::DowngradePlanOfVersion3(r)),
+              L"4\nreset|0|Tool X.exe\nreset|0|Tool X_old.exe\nrename|0|Tool X01.23.10.exe|~bum00000002.tmp\n"
+              L"rename|0|Tool X.exe|Tool X01.23.10.exe\nrename|0|Tool X_old.exe|Tool X.exe\nremove|0|~bum00000002.tmp");
 }

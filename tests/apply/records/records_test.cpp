@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "apply/jobs/crash_repair.h"
+#include "apply/jobs/kinds.h"
 #include "apply/records/journal.h"
 #include "apply/rules/name_rules.h"
 #include "platform/os/sha256.h"
@@ -285,7 +287,7 @@ TEST(Records, EachRuleOfTheJournalsReaderDamagesARecordThatBreaksIt) {
         const std::wstring name = apply::JournalName(c.program);
         testing_support::WriteContent(folder / name, c.text);
         apply::JournalRecord record;
-        EXPECT_EQ(apply::ReadJournal(held, name, record), c.found) << c.what;
+        EXPECT_EQ(apply::ReadJobJournal(held, name, record), c.found) << c.what;
         testing_support::RemoveFile(folder / name);
     }
 }
@@ -324,5 +326,120 @@ TEST(Records, EachRuleOfThePointersReaderDamagesAPointerThatBreaksIt) {
         const auto said = apply::RecoverInterruptedJobs(user.Path());
         EXPECT_EQ(said, c.damaged ? std::optional<std::wstring>(kDamaged + pointer) : std::nullopt) << c.what;
         EXPECT_FALSE(testing_support::Exists(pointer)) << c.what;
+    }
+}
+
+namespace {
+
+// An upgrade's journal of today's form, cut after its copy, with these lines between its names and
+// its copy's note: the plan as its kind builds it, unless a row changes it.
+const std::string kNames = "operation=upgrade\ndate=01.23.10\ntime=09:12\n";
+const std::string kToday =
+    "op=make|3|~bum00000001.tmp\nop=copy|3|~bum00000001.tmp\nop=check|3|~bum00000001.tmp\nop=check|1|Tool X.exe\n"
+    "op=reset|1|Tool X.exe\nop=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|~bum00000001.tmp|Tool X.exe\n"
+    "finished-after=6\ndone=2\n";
+
+std::string Journal4(const std::string& roles, const std::string& plan, const std::string& staged) {
+    return Forged("brevlo-journal 4", kNames + roles + plan + "staged-size=" + std::to_string(staged.size()) +
+                                          "\nstaged-sha256=" + platform::Sha256Of(staged) +
+                                          "\nprogram-attributes=3\nbackup-attributes=0\n");
+}
+
+const std::string kRoles = "program=Tool X.exe\nbackup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=\n";
+
+// The folder's files, each with its content and attributes.
+std::map<std::wstring, std::pair<std::string, unsigned>> Everything(const TempFolder& folder) {
+    std::map<std::wstring, std::pair<std::string, unsigned>> files;
+    const platform::HeldFolder held(folder.Path());
+    for (const auto& [name, content] : Contents(folder)) files[name] = {content, held.Attributes(name).value_or(0)};
+    return files;
+}
+
+}  // namespace
+
+// Journals and pointers an outsider who may write the program's folder forges, each with a check
+// line anyone computes: none is acted on. The program, its backup and every other file stay byte
+// for byte and attribute for attribute, the record is kept as damaged, and no repair is said.
+TEST(Records, AForgedJournalIsNeverActedOn) {
+    const std::string staged = testing_support::Program("v2");
+    const auto Replace = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+        return text;
+    };
+    // 2,000 checks of the staged copy after its copy.
+    std::string checks;
+    for (int i = 0; i < 2000; ++i) checks += "op=check|3|~bum00000001.tmp\n";
+    struct Row {
+        const char* what;
+        std::string journal;
+        std::wstring program = L"Tool X.exe";  // whose journal and pointer it is
+    } rows[] = {
+        {"a plan that removes the program",
+         Journal4(kRoles, "op=make|3|~bum00000001.tmp\nop=rename|1|Tool X.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
+                          "finished-after=1\ndone=0\n", "")},
+        {"a plan that installs what nobody checked",
+         Journal4(kRoles, "op=make|3|~bum00000001.tmp\nop=rename|2|Tool X.exe|Tool X_old.exe\n"
+                          "op=rename|3|~bum00000001.tmp|Tool X.exe\nfinished-after=1\ndone=0\n", staged)},
+        {"another program's file",
+         Journal4("program=Other.exe\nbackup=Other_old.exe\nstaged=~bum00000001.tmp\naside=\n",
+                  "op=make|3|~bum00000001.tmp\nop=rename|1|Other.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
+                  "finished-after=1\ndone=0\n", ""),
+         L"Other.exe"},
+        {"work without bound", Journal4(kRoles, Replace(kToday, "op=check|1|", checks + "op=check|1|"), staged)},
+        {"the same rename twice",
+         Journal4(kRoles, Replace(kToday, "op=rename|3|", "op=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|"), staged)},
+        // Each role given a name of another role, of another program, of another case.
+        {"the staged copy named as the program", Journal4(Replace(kRoles, "staged=~bum00000001.tmp", "staged=Tool X.exe"),
+                                                          Replace(kToday, "~bum00000001.tmp", "Tool X.exe"), staged)},
+        {"the set-aside file named as the staged copy",
+         Journal4(Replace(kRoles, "aside=\n", "aside=~bum00000001.tmp\n"), kToday, staged)},
+        {"the backup named as another program's", Journal4(Replace(kRoles, "backup=Tool X_old.exe", "backup=Other.exe"),
+                                                           Replace(kToday, "Tool X_old.exe", "Other.exe"), staged)},
+        {"the program in another case", Journal4(Replace(kRoles, "program=Tool X.exe", "program=tool x.exe"),
+                                                 Replace(kToday, "|Tool X.exe", "|tool x.exe"), staged),
+         L"tool x.exe"},
+        {"the backup in another case", Journal4(Replace(kRoles, "backup=Tool X_old.exe", "backup=TOOL X_OLD.EXE"),
+                                                Replace(kToday, "Tool X_old.exe", "TOOL X_OLD.EXE"), staged)},
+        // Each operation dropped, added, doubled and moved.
+        {"the reset dropped", Journal4(kRoles, Replace(kToday, "op=reset|1|Tool X.exe\n", ""), staged)},
+        {"a check added", Journal4(kRoles, Replace(kToday, "op=reset|", "op=check|1|Tool X_old.exe\nop=reset|"), staged)},
+        {"the make doubled", Journal4(kRoles, "op=make|3|~bum00000001.tmp\n" + kToday, staged)},
+        {"the renames swapped",
+         Journal4(kRoles, Replace(Replace(Replace(kToday, "op=rename|2|Tool X.exe|Tool X_old.exe", "<a>"),
+                                          "op=rename|3|~bum00000001.tmp|Tool X.exe", "op=rename|2|Tool X.exe|Tool X_old.exe"),
+                                  "<a>", "op=rename|3|~bum00000001.tmp|Tool X.exe"),
+                  staged)},
+        {"the point moved", Journal4(kRoles, Replace(kToday, "finished-after=6", "finished-after=5"), staged)},
+        {"a kind no job has", Replace(Journal4(kRoles, kToday, staged), "operation=upgrade", "operation=sidegrade")},
+    };
+    for (const Row& row : rows) {
+        for (const bool atStart : {true, false}) {
+            const std::string where = std::string(row.what) + (atStart ? ", at start" : ", before a job");
+            const TempFolder user, folder;
+            folder.Write(L"Tool X.exe", testing_support::Program("v1"));
+            folder.Write(L"Tool X_old.exe", testing_support::Program("v0"));
+            folder.Write(L"Other.exe", testing_support::Program("other"));
+            folder.Write(L"~bum00000001.tmp", staged);
+            platform::HeldFolder(folder.Path()).SetAttributes(L"Tool X.exe", platform::kReadOnly | platform::kHidden);
+            const auto before = Everything(folder);
+            const std::wstring journal = folder / apply::JournalName(row.program);
+            testing_support::WriteContent(journal, row.journal);
+            if (atStart) {
+                testing_support::WriteContent(
+                    user / L"pending-x.txt",
+                    Forged("brevlo-pointer 1", "journal=" + platform::ToUtf8(journal) + "\noperation=upgrade\nprogram=" +
+                                                   platform::ToUtf8(row.program) + "\ndate=01.23.10\ntime=09:12\n"));
+                apply::RecoverInterruptedJobs(user.Path());
+            } else {
+                EXPECT_TRUE(apply::RepairBeforeJob(platform::HeldFolder(folder.Path()), row.program, user.Path()).failed)
+                    << where;
+            }
+            const std::wstring kept = testing_support::KeptJournal(folder.Path());
+            EXPECT_FALSE(kept.empty()) << where;
+            if (!kept.empty()) EXPECT_EQ(testing_support::ReadContent(kept), row.journal) << where;
+            testing_support::RemoveFile(kept);
+            EXPECT_EQ(Everything(folder), before) << where;
+            EXPECT_EQ(testing_support::ReadContent(user / L"history.log").find("\trepair\t"), std::string::npos) << where;
+        }
     }
 }
