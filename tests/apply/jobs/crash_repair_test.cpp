@@ -21,6 +21,7 @@
 #include "platform/os/text.h"
 #include "support/faults.h"
 #include "support/journals.h"
+#include "support/signing.h"
 #include "support/temp_folder.h"
 
 using testing_support::JournalLeft;
@@ -489,4 +490,46 @@ TEST_F(RecoveryTest, AFolderInAPointersPlaceKeepsNoOtherPointerBack) {
         << platform::ToUtf8(said);
     EXPECT_FALSE(testing_support::Exists(user / L"pending-0.txt"));
     EXPECT_EQ(Contents(program), cut.after);
+}
+
+// A signed program's upgrade cut past its point, with a staged copy whose hash the journal holds
+// but that its publisher did not sign: the repair checks it as the job would have, and undoes.
+TEST_F(RecoveryTest, ARepairNeverInstallsWhatTheJobsChecksWouldRefuse) {
+    if (!testing_support::CanSign()) GTEST_SKIP() << "this host cannot sign";
+    using testing_support::Signer;
+    const struct {
+        const char* what;
+        std::optional<Signer> staged;
+        bool changed;
+        std::wstring why;
+    } cases[] = {
+        {"unsigned", std::nullopt, false,
+         L"The copy of the upgrade is not signed, but Tool X.exe is signed by " + testing_support::SignerName(Signer::PublisherA) + L"."},
+        {"another publisher's", Signer::PublisherB, false,
+         L"The copy of the upgrade is signed by " + testing_support::SignerName(Signer::PublisherB) +
+             L", but Tool X.exe is signed by " + testing_support::SignerName(Signer::PublisherA) + L"."},
+        {"changed after it was signed", Signer::PublisherA, true, L""},
+        {"the publisher's own", Signer::PublisherARenewed, false, L""},
+    };
+    for (const auto& c : cases) {
+        TempFolder program;
+        testing_support::WriteSigned(program / L"Tool X_old.exe", Program("v1"), Signer::PublisherA);
+        testing_support::WriteSigned(program / kStaged, Program("v2"), c.staged, c.changed);
+        const Files before = Contents(program);
+        const std::string staged = before.at(kStaged);
+        const Cut cut{"", {}, true, false, {}, L""};
+        const std::wstring said = Run(program, L"upgrade", kStaged, cut, staged);
+        const std::wstring what = L"An upgrade of " + program.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. ";
+        const bool installs = c.staged == Signer::PublisherARenewed;
+        if (installs) {
+            EXPECT_EQ(said, what + L"It has been finished: Tool X.exe is the new version, and Tool X_old.exe the previous one.") << c.what;
+            EXPECT_EQ(Contents(program), (Files{{L"Tool X.exe", staged}, {L"Tool X_old.exe", before.at(L"Tool X_old.exe")}})) << c.what;
+            continue;
+        }
+        const std::wstring prefix = what + L"It has been undone, as what it would have installed failed a check: ";
+        EXPECT_EQ(said.rfind(prefix, 0), 0u) << c.what << ": " << platform::ToUtf8(said);
+        if (!c.why.empty()) EXPECT_EQ(said, prefix + c.why + L" Tool X.exe is as it was before.") << c.what;
+        EXPECT_EQ(Contents(program), (Files{{L"Tool X.exe", before.at(L"Tool X_old.exe")}})) << c.what;
+        EXPECT_FALSE(Left(program)) << c.what;
+    }
 }

@@ -174,3 +174,35 @@ TEST(EarlierPlans, Version3sPlansAreThoseItsJobsRan) {
               L"4\nreset|0|Tool X.exe\nreset|0|Tool X_old.exe\nrename|0|Tool X01.23.10.exe|~bum00000002.tmp\n"
               L"rename|0|Tool X.exe|Tool X01.23.10.exe\nrename|0|Tool X_old.exe|Tool X.exe\nremove|0|~bum00000002.tmp");
 }
+
+// A reset taken back gives the file the attributes it took away: by the job when a later operation
+// fails, and by a repair after a cut.
+TEST(Plan, AResetTakenBackGivesTheAttributesBack) {
+    const unsigned kept = platform::kReadOnly | platform::kHidden;
+    for (const bool byRepair : {false, true}) {
+        SCOPED_TRACE(byRepair ? "by a repair" : "by the job");
+        TempFolder folder;
+        folder.Write(L"P.exe", "program");
+        const platform::HeldFolder held(folder.Path());
+        held.SetAttributes(L"P.exe", kept);
+        const apply::Journal journal(held, L"P.exe", L"");
+        apply::JournalRecord record;
+        record.kind = L"upgrade";
+        record.folder = folder.Path();
+        record.program = L"P.exe";
+        // The last rename's file is not there: it fails, or the cut came before it.
+        record.plan = {{{Kind::Reset, apply::Step::ProgramAttributes, L"P.exe", {}, kept},
+                        {Kind::Rename, apply::Step::BackupRename, L"P.exe", L"P_old.exe"},
+                        {Kind::Rename, apply::Step::UpgradeInPlace, L"S.tmp", L"P.exe"}},
+                       3};
+        if (byRepair) {
+            held.ResetAttributes(L"P.exe");
+            held.Rename(L"P.exe", L"P_old.exe");
+            EXPECT_EQ(apply::RepairPlan(held, record), apply::Repair::Undone);
+        } else {
+            EXPECT_THROW(apply::RunPlan(held, record, journal), apply::JobFailure);
+        }
+        EXPECT_EQ(Contents(folder), (Files{{L"P.exe", "program"}}));
+        EXPECT_EQ(held.Attributes(L"P.exe").value_or(0) & ~platform::kArchive, kept);
+    }
+}
