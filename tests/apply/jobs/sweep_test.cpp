@@ -17,6 +17,8 @@
 #include "apply/records/journal.h"
 #include "apply/jobs/outcome.h"
 #include "platform/os/error_numbers.h"
+#include "platform/os/files.h"
+#include "platform/os/held_folder.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/text.h"
 #include "support/journals.h"
@@ -37,6 +39,8 @@ const unsigned long kErrors[] = {platform::kAccessDenied, platform::kSharingViol
                                  platform::kFileNotFound};
 const std::wstring kDated = L"Tool X01.23.10.exe";
 
+using Attributes = std::map<std::wstring, unsigned>;
+
 struct Job {
     const char* name;
     bool upgrade;
@@ -45,6 +49,13 @@ struct Job {
         Files files = upgrade ? Files{{L"Tool X.exe", Program("v1")}} : Files{{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}};
         if (earlier) files[upgrade ? L"Tool X_old.exe" : kDated] = upgrade ? Program("v0") : "an earlier dated copy";
         return files;
+    }
+    // What the program and its backups carry before: resets take it away, and undos give it back.
+    std::map<std::wstring, unsigned> attributes() const {
+        const unsigned hidden = platform::kReadOnly | platform::kHidden;
+        if (upgrade) return earlier ? Attributes{{L"Tool X.exe", hidden}, {L"Tool X_old.exe", platform::kReadOnly}}
+                                    : Attributes{{L"Tool X.exe", hidden}};
+        return Attributes{{L"Tool X.exe", hidden}, {L"Tool X_old.exe", platform::kReadOnly}};
     }
     Files after() const {
         return upgrade ? Files{{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}}
@@ -87,6 +98,8 @@ class Case {
 public:
     explicit Case(const Job& job) : job_(job) {
         for (const auto& file : job.before()) program_.Write(file.first, file.second);
+        const platform::HeldFolder held(program_.Path());
+        for (const auto& [name, attributes] : job.attributes()) held.SetAttributes(name, attributes);
         upgrades_.Write(L"Tool_X(2.0).zup", Program("v2"));
     }
     apply::Outcome RunJob() {
@@ -99,14 +112,28 @@ public:
         return job_.upgrade ? apply::RunUpgrade(request) : apply::RunDowngrade(request);
     }
     std::wstring Start() { return apply::RecoverInterruptedJobs(user_.Path()).value_or(L""); }
-    // Whether the folder holds just the job's files as they were, or as the job makes them.
-    bool AsBefore() const { return Contents(program_) == job_.before(); }
-    bool AsAfter() const { return Contents(program_) == job_.after(); }
+    // Whether the folder holds just the job's files as they were, or as the job makes them: their
+    // contents, and their attributes (which the job's resets take away).
+    bool AsBefore() const { return Contents(program_) == job_.before() && AttributesNow() == job_.attributes(); }
+    bool AsAfter() const { return Contents(program_) == job_.after() && AttributesNow().empty(); }
     bool NothingPending() const { return testing_support::PointerFiles(user_.Path()).empty(); }
     std::string Listing() const {
         std::string names;
-        for (const auto& file : Contents(program_)) names += platform::ToUtf8(file.first) + " ";
+        const Attributes attributes = AttributesNow();
+        for (const auto& file : Contents(program_)) {
+            const auto set = attributes.find(file.first);
+            names += platform::ToUtf8(file.first) + (set == attributes.end() ? "" : "(" + std::to_string(set->second) + ")") + " ";
+        }
         return names;
+    }
+    // The files that are read-only, hidden or system, with those attributes.
+    Attributes AttributesNow() const {
+        Attributes set;
+        const platform::HeldFolder held(program_.Path());
+        for (const auto& file : Contents(program_))
+            if (const unsigned a = held.Attributes(file.first).value_or(0) & (platform::kReadOnly | platform::kHidden | platform::kSystem))
+                set[file.first] = a;
+        return set;
     }
 
 private:
