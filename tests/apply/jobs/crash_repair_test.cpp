@@ -11,6 +11,7 @@
 
 #include "apply/jobs/crash_repair.h"
 #include "apply/jobs/kinds.h"
+#include "apply/jobs/outcome.h"
 #include "apply/records/journal.h"
 #include "platform/os/sha256.h"
 #include "apply/jobs/upgrade.h"
@@ -532,4 +533,72 @@ TEST_F(RecoveryTest, ARepairNeverInstallsWhatTheJobsChecksWouldRefuse) {
         EXPECT_EQ(Contents(program), (Files{{L"Tool X.exe", before.at(L"Tool X_old.exe")}})) << c.what;
         EXPECT_FALSE(Left(program)) << c.what;
     }
+}
+
+// At the names of ours a job makes new, what is no file of ours is refused as what it is, never as
+// a lack of rights or a file that exists; a journal that is no file is damaged; and a pointer to a
+// folder that holds no journal of ours makes no lock there.
+TEST_F(RecoveryTest, WhatIsNoFileOfOursAtOurNamesIsSaidAsWhatItIs) {
+    const std::wstring journal = apply::JournalName(L"Tool X.exe");
+    const auto host = [](const std::wstring& path) { return testing_support::UnixName(path).value_or(""); };
+    struct Case {
+        const char* what;
+        std::function<bool(const TempFolder&)> plant;  // false where it cannot be made here
+        std::wstring name;                              // where it is
+        bool damaged;                                   // the journal: kept aside as damaged
+    } cases[] = {
+        {"a folder at the lock's name", [](const TempFolder& f) { return !f.MakeFolder(apply::LockName(L"Tool X.exe")).empty(); },
+         apply::LockName(L"Tool X.exe"), false},
+        {"a link that leads nowhere at the journal's copy's name",
+         [&](const TempFolder& f) {
+             return testing_support::RunOnHost("ln -s /nowhere/at/all \"$1\"", {host(f / apply::JournalCopyName(journal))});
+         },
+         apply::JournalCopyName(journal), false},
+        {"a pipe at the journal's name",
+         [&](const TempFolder& f) { return testing_support::RunOnHost("mkfifo \"$1\"", {host(f / journal)}); }, journal, true},
+    };
+    for (const Case& c : cases) {
+        TempFolder program, upgrades;
+        program.Write(L"Tool X.exe", Program("v1"));
+        upgrades.Write(L"Tool_X.zup", Program("v2"));
+        if (!c.plant(program)) GTEST_SKIP() << "needs a Linux host under Wine";
+        apply::Request request;
+        request.programFolder = program.Path();
+        request.baseName = L"Tool X";
+        request.upgradeFile = upgrades / L"Tool_X.zup";
+        request.userFolder = user.Path();
+        const apply::Outcome outcome = apply::RunUpgrade(request);
+        if (c.damaged) {
+            EXPECT_EQ(outcome.kind, apply::Outcome::Kind::NotRepaired) << c.what;
+            // Kept where it is when it cannot even be renamed aside.
+            const std::wstring kept = testing_support::KeptJournal(program.Path());
+            EXPECT_EQ(outcome.words, kDamaged + (kept.empty() ? program / c.name : kept)) << c.what;
+        } else {
+            EXPECT_EQ(outcome.kind, apply::Outcome::Kind::Refused) << c.what;
+            EXPECT_EQ(outcome.words, program / c.name + L" is not a file of ours. Nothing was changed.") << c.what;
+        }
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("v1")) << c.what;
+        EXPECT_FALSE(testing_support::Exists(program / L"Tool X_old.exe")) << c.what;
+        // What no Windows program can remove goes from the host.
+        testing_support::RunOnHost("cd \"$1\" && rm -rf ./~bum*", {host(program.Path())});
+    }
+
+    // A pointer to a journal in a folder that holds none: no lock is made there.
+    TempFolder elsewhere;
+    elsewhere.Write(L"regedit.exe", "a program of the system");
+    testing_support::WriteContent(
+        user / L"pending-x.txt",
+        testing_support::Forged("brevlo-pointer 1", "journal=" + platform::ToUtf8(elsewhere / journal) +
+                                                        "\noperation=upgrade\nprogram=Tool X.exe\ndate=01.23.10\ntime=09:12\n"));
+    int made = 0;
+    const testing_support::FailChangesWhere look(
+        [&](const platform::FileChange& change) {
+            made += change.path.rfind(elsewhere.Path(), 0) == 0;
+            return false;
+        },
+        0);
+    EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()), std::nullopt);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(Contents(elsewhere), (Files{{L"regedit.exe", "a program of the system"}}));
+    EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty());
 }
