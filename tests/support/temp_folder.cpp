@@ -185,6 +185,16 @@ std::wstring TestProgram(const std::wstring& name) {
     return Exists(path) ? path : std::wstring();
 }
 
+std::wstring ShortNameOf(const std::wstring& name) {
+    const TempFolder folder;
+    folder.Write(name);
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW((folder / name).c_str(), shortPath, MAX_PATH);
+    if (!length || length >= MAX_PATH) return {};
+    const std::wstring shortName = platform::NameOf(shortPath);
+    return shortName == name ? std::wstring() : shortName;
+}
+
 std::string Program(const std::string& tag) {
     static const std::string notepad = [] {
         wchar_t windows[MAX_PATH];

@@ -50,6 +50,10 @@ std::wstring BuildPath(const std::string& path);
 // build could not make it (no x86 compiler).
 std::wstring TestProgram(const std::wstring& name);
 
+// The short name the file system gives a file of this name, made in a folder of its own; empty
+// where it gives none (or only the same name).
+std::wstring ShortNameOf(const std::wstring& name);
+
 // A whole Windows program, the Wine prefix's own notepad (Windows has one too), told apart from
 // others by tag, which it carries after its end as installers' data does.
 std::string Program(const std::string& tag);

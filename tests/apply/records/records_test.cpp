@@ -373,7 +373,8 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
         const char* what;
         std::string journal;
         std::wstring program = L"Tool X.exe";  // whose journal and pointer it is
-    } rows[] = {
+    };
+    std::vector<Row> rows = {
         {"a plan that removes the program",
          Journal4(kRoles, "op=make|3|~bum00000001.tmp\nop=rename|1|Tool X.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
                           "finished-after=1\ndone=0\n", "")},
@@ -412,6 +413,16 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
         {"the point moved", Journal4(kRoles, Replace(kToday, "finished-after=6", "finished-after=5"), staged)},
         {"a kind no job has", Replace(Journal4(kRoles, kToday, staged), "operation=upgrade", "operation=sidegrade")},
     };
+    // The program by its short name, where the file system gives one: another spelling of it,
+    // whose journal would be a second one for the same file.
+    if (const std::wstring shortName = testing_support::ShortNameOf(L"Tool X.exe"); !shortName.empty()) {
+        const std::string spelled = platform::ToUtf8(shortName);
+        const std::string backup = spelled.substr(0, spelled.size() - 4) + "_old.exe";
+        const auto respelled = [&](const std::string& text) {
+            return Replace(Replace(text, "Tool X_old.exe", backup), "Tool X.exe", spelled);
+        };
+        rows.push_back({"the program by its short name", Journal4(respelled(kRoles), respelled(kToday), staged), shortName});
+    }
     for (const Row& row : rows) {
         for (const bool atStart : {true, false}) {
             const std::string where = std::string(row.what) + (atStart ? ", at start" : ", before a job");

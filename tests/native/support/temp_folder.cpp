@@ -53,6 +53,9 @@ std::wstring TestProgram(const std::wstring& name) {
     return path;
 }
 
+// The in-memory disk gives no file a short name.
+std::wstring ShortNameOf(const std::wstring&) { return {}; }
+
 std::string Program(const std::string& tag) {
     // A real Windows program of the Windows build's, read from the host.
     static const std::string program = [] {
