@@ -64,12 +64,12 @@ void UpgradeInstallable(const HeldFolder& folder, const JournalRecord& r, const 
     CheckRepairCopy(staged, replaced, r.program);
 }
 
-// Where each done operation of the plan stands, as the job writes it: nothing done, or the copy
-// done and noted.
+// How far the job got, as it writes it: nothing done, or as far as the operation that notes what
+// it did, with its note.
 bool DoneFits(const JournalRecord& r) {
     const bool noted = !r.stagedSha256.empty();
     for (size_t i = 0; i < r.plan.operations.size(); ++i)
-        if (r.plan.operations[i].kind == Kind::Copy)
+        if (DefinitionOf(r.plan.operations[i].kind).notes)
             return r.version < 3 || (noted ? r.done == i + 1 : r.done == 0);
     return !noted && r.done == 0;
 }

@@ -15,7 +15,6 @@ namespace apply {
 namespace {
 
 using namespace platform;
-using Kind = Operation::Kind;
 
 // Takes back the first done operations, newest first: where the program is left, when the undo
 // of its rename failed.
@@ -28,9 +27,8 @@ std::wstring TakeBack(const HeldFolder& folder, Running& run, const JournalRecor
         // An undo that fails stops the rest: the files stay as a cut at this point leaves them,
         // which the next start knows how to finish or undo, and the journal stays for it.
         if (failed) {
-            const Operation& op = operations[i];
-            return op.kind == Kind::Rename && op.name == record.program ? folder.PathOf(op.target)
-                                                                         : std::wstring();
+            const std::wstring at = DefinitionOf(operations[i].kind).nameAfter(operations[i], record.program);
+            return at.empty() || at == record.program ? std::wstring() : folder.PathOf(at);
         }
     }
     journal.Remove();
@@ -109,9 +107,10 @@ void RunPlan(const HeldFolder& folder, JournalRecord& record, const Journal& jou
         for (const Operation& op : operations) {
             step = op.step;
             // The journal that names a file set aside stays while the file does.
-            if (!DefinitionOf(op.kind).run(run, op)) return;
+            const OperationKind& definition = DefinitionOf(op.kind);
+            if (!definition.run(run, op)) return;
             ++done;
-            if (op.kind != Kind::Copy) continue;
+            if (!definition.notes) continue;
             record.done = done;
             journal.Write(record);
         }
@@ -141,7 +140,7 @@ Repair RepairPlan(const HeldFolder& folder, const JournalRecord& record, const I
         for (size_t i = k; i < count; ++i) {
             const Operation& op = plan.operations[i];
             canBeDone = canBeDone && DefinitionOf(op.kind).again;
-            installs = installs || (!copy.empty() && op.kind == Operation::Kind::Rename && op.name == copy);
+            installs = installs || (!copy.empty() && DefinitionOf(op.kind).nameAfter(op, copy) == record.program);
         }
         if (k >= plan.finishedAfter && canBeDone) {
             try {

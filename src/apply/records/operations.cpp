@@ -18,6 +18,7 @@ Seen NeverSeen(const Operation&, Names&) { return Seen::NotDone; }
 void NoChange(const HeldFolder&, const Operation&) {}
 void IsThere(const Operation& op, Names& names) { names.there.emplace(op.name, true); }
 void LeavesAsIs(const Operation&, Names&) {}
+std::wstring Stays(const Operation&, const std::wstring& name) { return name; }
 
 // Where its name is there, it was done, and it goes.
 Seen SeenWhereThere(const Operation& op, Names& names) {
@@ -27,7 +28,7 @@ Seen SeenWhereThere(const Operation& op, Names& names) {
 }
 
 const OperationKind kDefinitions[] = {
-    {Kind::Make, L"make", false,
+    {Kind::Make, L"make", false, false,
      [](Running& job, const Operation& op) {
          job.made = job.folder.MakeHeld(op.name);
          job.madeName = op.name;
@@ -39,23 +40,23 @@ const OperationKind kDefinitions[] = {
      nullptr, SeenWhereThere, [](const HeldFolder& folder, const Operation& op) { Remove(folder, op.name); },
      [](const Operation& op, Names& names) { names.there.emplace(op.name, false); },
      [](const Operation& op, Names& names) { names.there[op.name] = true; },
-     [](const Operation& op, const std::wstring&) { return L"make " + op.name; }},
-    {Kind::Copy, L"copy", false,
+     Stays, [](const Operation& op, const std::wstring&) { return L"make " + op.name; }},
+    {Kind::Copy, L"copy", false, true,
      [](Running& job, const Operation&) {
          if (job.actions.copy) job.actions.copy(job.made, job.record);
          return true;
      },
      Nothing, nullptr, NeverSeen, NoChange, IsThere, [](const Operation& op, Names& names) { names.copy = op.name; },
-     [](const Operation& op, const std::wstring& source) { return L"copy " + source + L" to " + op.name; }},
-    {Kind::Check, L"check", false,
+     Stays, [](const Operation& op, const std::wstring& source) { return L"copy " + source + L" to " + op.name; }},
+    {Kind::Check, L"check", false, false,
      [](Running& job, const Operation& op) {
          job.folder.RequireAttributes(op.name);
          if (job.actions.check) job.actions.check(op.name, job.made);
          return true;
      },
-     Nothing, nullptr, NeverSeen, NoChange, IsThere, LeavesAsIs,
+     Nothing, nullptr, NeverSeen, NoChange, IsThere, LeavesAsIs, Stays,
      [](const Operation& op, const std::wstring&) { return L"check " + op.name; }},
-    {Kind::Reset, L"reset", false,
+    {Kind::Reset, L"reset", false, false,
      [](Running& job, const Operation& op) {
          job.folder.ResetAttributes(op.name);
          return true;
@@ -66,8 +67,8 @@ const OperationKind kDefinitions[] = {
      // attributes back, whether the reset had been done or not.
      [](const Operation& op, Names& names) { return names.there[op.name] ? Seen::Done : Seen::NotDone; },
      [](const HeldFolder& folder, const Operation& op) { folder.SetAttributes(op.name, op.attributes); }, IsThere,
-     LeavesAsIs, [](const Operation& op, const std::wstring&) { return L"reset the attributes of " + op.name; }},
-    {Kind::Rename, L"rename", true,
+     LeavesAsIs, Stays, [](const Operation& op, const std::wstring&) { return L"reset the attributes of " + op.name; }},
+    {Kind::Rename, L"rename", true, false,
      [](Running& job, const Operation& op) {
          // The file the job made moves through its own handle: nobody can have put another there.
          if (job.made && op.name == job.madeName) {
@@ -97,8 +98,9 @@ const OperationKind kDefinitions[] = {
          names.there[op.target] = true;
          if (names.copy == op.name) names.copy = op.target;
      },
+     [](const Operation& op, const std::wstring& name) { return name == op.name ? op.target : name; },
      [](const Operation& op, const std::wstring&) { return L"rename " + op.name + L" to " + op.target; }},
-    {Kind::Remove, L"remove", false,
+    {Kind::Remove, L"remove", false, false,
      // It fails quietly: what counts is whether the file went.
      [](Running& job, const Operation& op) {
          bool gone = false;
@@ -112,6 +114,7 @@ const OperationKind kDefinitions[] = {
          names.there[op.name] = false;
          if (names.copy == op.name) names.copy.clear();
      },
+     [](const Operation& op, const std::wstring& name) { return name == op.name ? std::wstring() : name; },
      [](const Operation& op, const std::wstring&) { return L"remove " + op.name; }},
 };
 

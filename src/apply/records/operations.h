@@ -83,6 +83,8 @@ struct OperationKind {
     Operation::Kind kind;
     const wchar_t* word;  // its journal line's first field
     bool hasTarget;
+    // The journal is written again once it is done, with what it noted in the record.
+    bool notes;
     // In the job: false when what it should have removed stays, which fails nothing.
     bool (*run)(Running& job, const Operation& op);
     // Taken back by the job that did it, when a later operation failed.
@@ -96,6 +98,9 @@ struct OperationKind {
     // The names it must find before it (those not met before), and what it leaves.
     void (*needs)(const Operation& op, Names& names);
     void (*leaves)(const Operation& op, Names& names);
+    // Where the file under name is once it is done: name itself unless it moves it, empty when it
+    // removes it.
+    std::wstring (*nameAfter)(const Operation& op, const std::wstring& name);
     // In words; source is what a copy copies.
     std::wstring (*words)(const Operation& op, const std::wstring& source);
 };
