@@ -339,13 +339,23 @@ const std::string kToday =
     "op=reset|1|Tool X.exe\nop=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|~bum00000001.tmp|Tool X.exe\n"
     "finished-after=6\ndone=2\n";
 
-std::string Journal4(const std::string& roles, const std::string& plan, const std::string& staged) {
-    return Forged("brevlo-journal 4", kNames + roles + plan + "staged-size=" + std::to_string(staged.size()) +
-                                          "\nstaged-sha256=" + platform::Sha256Of(staged) +
-                                          "\nprogram-attributes=3\nbackup-attributes=0\n");
+// A journal's lines but for its header and attributes: its names, its plan, and its copy's note
+// when staged is not empty.
+std::string Body(const std::string& roles, const std::string& plan, const std::string& staged) {
+    const std::string note = staged.empty() ? "staged-size=\nstaged-sha256=\n"
+                                            : "staged-size=" + std::to_string(staged.size()) +
+                                                  "\nstaged-sha256=" + platform::Sha256Of(staged) + "\n";
+    return kNames + roles + plan + note;
+}
+
+// As the job of that version writes it: version 3 held no attributes.
+std::string Forge(int version, const std::string& body) {
+    return Forged("brevlo-journal " + std::to_string(version),
+                  body + (version >= 4 ? "program-attributes=3\nbackup-attributes=0\n" : ""));
 }
 
 const std::string kRoles = "program=Tool X.exe\nbackup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=\n";
+const std::string kRolesAside = "program=Tool X.exe\nbackup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=~bum00000002.tmp\n";
 
 // The folder's files, each with its content and attributes.
 std::map<std::wstring, std::pair<std::string, unsigned>> Everything(const TempFolder& folder) {
@@ -371,47 +381,47 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
     for (int i = 0; i < 2000; ++i) checks += "op=check|3|~bum00000001.tmp\n";
     struct Row {
         const char* what;
-        std::string journal;
+        std::string body;  // the journal but for its header and attributes
         std::wstring program = L"Tool X.exe";  // whose journal and pointer it is
     };
     std::vector<Row> rows = {
         {"a plan that removes the program",
-         Journal4(kRoles, "op=make|3|~bum00000001.tmp\nop=rename|1|Tool X.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
+         Body(kRolesAside, "op=make|3|~bum00000001.tmp\nop=rename|1|Tool X.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
                           "finished-after=1\ndone=0\n", "")},
         {"a plan that installs what nobody checked",
-         Journal4(kRoles, "op=make|3|~bum00000001.tmp\nop=rename|2|Tool X.exe|Tool X_old.exe\n"
-                          "op=rename|3|~bum00000001.tmp|Tool X.exe\nfinished-after=1\ndone=0\n", staged)},
+         Body(kRoles, "op=make|3|~bum00000001.tmp\nop=rename|2|Tool X.exe|Tool X_old.exe\n"
+                          "op=rename|3|~bum00000001.tmp|Tool X.exe\nfinished-after=1\ndone=0\n", "")},
         {"another program's file",
-         Journal4("program=Other.exe\nbackup=Other_old.exe\nstaged=~bum00000001.tmp\naside=\n",
+         Body("program=Other.exe\nbackup=Other_old.exe\nstaged=~bum00000001.tmp\naside=~bum00000002.tmp\n",
                   "op=make|3|~bum00000001.tmp\nop=rename|1|Other.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
                   "finished-after=1\ndone=0\n", ""),
          L"Other.exe"},
-        {"work without bound", Journal4(kRoles, Replace(kToday, "op=check|1|", checks + "op=check|1|"), staged)},
+        {"work without bound", Body(kRoles, Replace(kToday, "op=check|1|", checks + "op=check|1|"), staged)},
         {"the same rename twice",
-         Journal4(kRoles, Replace(kToday, "op=rename|3|", "op=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|"), staged)},
+         Body(kRoles, Replace(kToday, "op=rename|3|", "op=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|"), staged)},
         // Each role given a name of another role, of another program, of another case.
-        {"the staged copy named as the program", Journal4(Replace(kRoles, "staged=~bum00000001.tmp", "staged=Tool X.exe"),
+        {"the staged copy named as the program", Body(Replace(kRoles, "staged=~bum00000001.tmp", "staged=Tool X.exe"),
                                                           Replace(kToday, "~bum00000001.tmp", "Tool X.exe"), staged)},
         {"the set-aside file named as the staged copy",
-         Journal4(Replace(kRoles, "aside=\n", "aside=~bum00000001.tmp\n"), kToday, staged)},
-        {"the backup named as another program's", Journal4(Replace(kRoles, "backup=Tool X_old.exe", "backup=Other.exe"),
+         Body(Replace(kRoles, "aside=\n", "aside=~bum00000001.tmp\n"), kToday, staged)},
+        {"the backup named as another program's", Body(Replace(kRoles, "backup=Tool X_old.exe", "backup=Other.exe"),
                                                            Replace(kToday, "Tool X_old.exe", "Other.exe"), staged)},
-        {"the program in another case", Journal4(Replace(kRoles, "program=Tool X.exe", "program=tool x.exe"),
+        {"the program in another case", Body(Replace(kRoles, "program=Tool X.exe", "program=tool x.exe"),
                                                  Replace(kToday, "|Tool X.exe", "|tool x.exe"), staged),
          L"tool x.exe"},
-        {"the backup in another case", Journal4(Replace(kRoles, "backup=Tool X_old.exe", "backup=TOOL X_OLD.EXE"),
+        {"the backup in another case", Body(Replace(kRoles, "backup=Tool X_old.exe", "backup=TOOL X_OLD.EXE"),
                                                 Replace(kToday, "Tool X_old.exe", "TOOL X_OLD.EXE"), staged)},
         // Each operation dropped, added, doubled and moved.
-        {"the reset dropped", Journal4(kRoles, Replace(kToday, "op=reset|1|Tool X.exe\n", ""), staged)},
-        {"a check added", Journal4(kRoles, Replace(kToday, "op=reset|", "op=check|1|Tool X_old.exe\nop=reset|"), staged)},
-        {"the make doubled", Journal4(kRoles, "op=make|3|~bum00000001.tmp\n" + kToday, staged)},
+        {"the reset dropped", Body(kRoles, Replace(kToday, "op=reset|1|Tool X.exe\n", ""), staged)},
+        {"a check added", Body(kRoles, Replace(kToday, "op=reset|", "op=check|1|Tool X_old.exe\nop=reset|"), staged)},
+        {"the make doubled", Body(kRoles, "op=make|3|~bum00000001.tmp\n" + kToday, staged)},
         {"the renames swapped",
-         Journal4(kRoles, Replace(Replace(Replace(kToday, "op=rename|2|Tool X.exe|Tool X_old.exe", "<a>"),
+         Body(kRoles, Replace(Replace(Replace(kToday, "op=rename|2|Tool X.exe|Tool X_old.exe", "<a>"),
                                           "op=rename|3|~bum00000001.tmp|Tool X.exe", "op=rename|2|Tool X.exe|Tool X_old.exe"),
                                   "<a>", "op=rename|3|~bum00000001.tmp|Tool X.exe"),
                   staged)},
-        {"the point moved", Journal4(kRoles, Replace(kToday, "finished-after=6", "finished-after=5"), staged)},
-        {"a kind no job has", Replace(Journal4(kRoles, kToday, staged), "operation=upgrade", "operation=sidegrade")},
+        {"the point moved", Body(kRoles, Replace(kToday, "finished-after=6", "finished-after=5"), staged)},
+        {"a kind no job has", Replace(Body(kRoles, kToday, staged), "operation=upgrade", "operation=sidegrade")},
     };
     // The program by its short name, where the file system gives one: another spelling of it,
     // whose journal would be a second one for the same file.
@@ -421,11 +431,15 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
         const auto respelled = [&](const std::string& text) {
             return Replace(Replace(text, "Tool X_old.exe", backup), "Tool X.exe", spelled);
         };
-        rows.push_back({"the program by its short name", Journal4(respelled(kRoles), respelled(kToday), staged), shortName});
+        rows.push_back({"the program by its short name", Body(respelled(kRoles), respelled(kToday), staged), shortName});
     }
+    // As this version's job writes its journal, and as the last version's did.
     for (const Row& row : rows) {
-        for (const bool atStart : {true, false}) {
-            const std::string where = std::string(row.what) + (atStart ? ", at start" : ", before a job");
+        for (const auto& [atStart, version] : {std::pair{true, apply::kJournalVersion}, std::pair{false, apply::kJournalVersion},
+                                               std::pair{true, 3}}) {
+            const std::string where = std::string(row.what) + (atStart ? ", at start" : ", before a job") +
+                                      ", version " + std::to_string(version);
+            const std::string text = Forge(version, row.body);
             const TempFolder user, folder;
             folder.Write(L"Tool X.exe", testing_support::Program("v1"));
             folder.Write(L"Tool X_old.exe", testing_support::Program("v0"));
@@ -434,7 +448,7 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
             platform::HeldFolder(folder.Path()).SetAttributes(L"Tool X.exe", platform::kReadOnly | platform::kHidden);
             const auto before = Everything(folder);
             const std::wstring journal = folder / apply::JournalName(row.program);
-            testing_support::WriteContent(journal, row.journal);
+            testing_support::WriteContent(journal, text);
             if (atStart) {
                 testing_support::WriteContent(
                     user / L"pending-x.txt",
@@ -447,7 +461,7 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
             }
             const std::wstring kept = testing_support::KeptJournal(folder.Path());
             EXPECT_FALSE(kept.empty()) << where;
-            if (!kept.empty()) EXPECT_EQ(testing_support::ReadContent(kept), row.journal) << where;
+            if (!kept.empty()) EXPECT_EQ(testing_support::ReadContent(kept), text) << where;
             testing_support::RemoveFile(kept);
             EXPECT_EQ(Everything(folder), before) << where;
             EXPECT_EQ(testing_support::ReadContent(user / L"history.log").find("\trepair\t"), std::string::npos) << where;
