@@ -191,6 +191,8 @@ const std::string kPlannedLines = "operation=upgrade\ndate=01.23.10\ntime=09:12\
                                   "staged=~bum00000001.tmp\naside=\n" + kPlanLines +
                                   "staged-size=9\nstaged-sha256=" + kHash + "\n";
 
+const std::string kAttributes = "program-attributes=3\nbackup-attributes=0\n";
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
@@ -258,6 +260,12 @@ TEST(Records, EachRuleOfTheJournalsReaderDamagesARecordThatBreaksIt) {
         // With its plan: the same rules, and the plan's own.
         {"a whole planned upgrade's", Planned(kPlannedLines), L"Tool X.exe", apply::Found::Record},
         {"a planned one's fields under an earlier header", testing_support::ForgedJournal(kPlannedLines)},
+        {"today's, with the attributes its reset takes", Forged("brevlo-journal 4", kPlannedLines + kAttributes),
+         L"Tool X.exe", apply::Found::Record},
+        {"today's without them", Forged("brevlo-journal 4", kPlannedLines)},
+        {"an attribute no reset takes", Forged("brevlo-journal 4", Replaced(kPlannedLines + kAttributes, "=3\n", "=16\n"))},
+        {"a backup's attributes an upgrade does not take",
+         Forged("brevlo-journal 4", Replaced(kPlannedLines + kAttributes, "backup-attributes=0", "backup-attributes=1"))},
         {"a plan's key twice", Planned(kPlannedLines + "done=2\n")},
         {"an operation of another kind", Planned(Replaced(kPlannedLines, "op=reset|", "op=move|"))},
         {"a step beyond the last", Planned(Replaced(kPlannedLines, "op=reset|1|", "op=reset|4|"))},
