@@ -29,11 +29,12 @@ void WriteEarlierJournal(const apply::JournalRecord& record, int version, const 
                         "\nprogram=" + u(record.program) + "\nbackup=" + u(record.backup) + "\nstaged=" +
                         u(record.staged) + "\naside=" + u(record.aside) + "\n";
     if (version >= 3) {
-        const apply::Plan plan = apply::KindNamed(record.kind)->earlierPlan(record);
-        size_t done = 0;
+        const bool given = !record.plan.operations.empty();
+        const apply::Plan plan = given ? record.plan : apply::KindNamed(record.kind)->earlierPlan(record);
+        size_t done = record.done;
         for (size_t i = 0; i < plan.operations.size(); ++i) {
             lines += "op=" + u(apply::EncodeOperation(plan.operations[i])) + "\n";
-            if (plan.operations[i].kind == apply::Operation::Kind::Copy && !record.stagedSha256.empty()) done = i + 1;
+            if (!given && plan.operations[i].kind == apply::Operation::Kind::Copy && !record.stagedSha256.empty()) done = i + 1;
         }
         lines += "finished-after=" + std::to_string(plan.finishedAfter) + "\ndone=" + std::to_string(done) + "\n";
     }

@@ -12,8 +12,8 @@ namespace testing_support {
 // writes them; with the plan its job builds when record has none, noted as far as the copy when
 // record has the copy's hash.
 void WriteJournal(const apply::JournalRecord& record, const std::wstring& userFolder);
-// The same, as the job of an earlier version wrote it: version 3 with that version's plan, version 2
-// with the names only.
+// The same, as the job of an earlier version wrote it: version 3 with that version's plan (or
+// record's own, noted as far as record says, when it has one), version 2 with the names only.
 void WriteEarlierJournal(const apply::JournalRecord& record, int version, const std::wstring& userFolder);
 // What an outsider could write: a header line and these "key=value" lines, closed by the check
 // line that proves them whole, as anyone can compute it.

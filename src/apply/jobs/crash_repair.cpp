@@ -89,12 +89,6 @@ std::wstring RecoverOne(const HeldFolder& folder, const JobKind& kind, const Jou
     }
 }
 
-// The journal of programFile in folder, read and judged as its own kind's record.
-Found ReadWhole(const HeldFolder& folder, const std::wstring& programFile, JournalRecord& record,
-                const JobKind*& kind) {
-    return ReadJobJournal(folder, JournalName(programFile), record, &kind);
-}
-
 // A damaged journal is never acted on: reported, and kept aside for a person to look at.
 std::wstring KeepDamaged(const Journal& journal) { return Damaged(journal.KeepAside()); }
 
@@ -129,7 +123,7 @@ std::optional<std::wstring> FollowPointer(const HeldFolder& records, const std::
     const Journal journal(lock.Folder(), pointer.program, userFolder);
     JournalRecord record;
     const JobKind* own = nullptr;
-    const Found found = ReadWhole(lock.Folder(), pointer.program, record, own);
+    const Found found = ReadJobJournal(lock.Folder(), journalName, record, &own);
     if (found == Found::Damaged) return KeepDamaged(journal);
     if (found == Found::Nothing) {
         // Its job ended, or was repaired through another path to the folder, or was cut off while
@@ -259,7 +253,7 @@ Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFi
     const JobKind* kind = nullptr;
     Found found = Found::Nothing;
     try {
-        found = ReadWhole(folder, programFile, record, kind);
+        found = ReadJobJournal(folder, JournalName(programFile), record, &kind);
     } catch (const Failure& failure) {
         // Kept, as it was, for a read that succeeds: this job waits for it.
         return {Unreadable(journal.Path(), failure), true};

@@ -1,6 +1,7 @@
-// The one interpreter of every job's plan (records/operations.h): it runs a plan, takes it back
-// newest first when an operation fails, and repairs it after a cut from its journal and the
-// names in the folder alone. A job only builds its plan (plans.h).
+// The one interpreter of every job's plan: it runs a plan, takes it back newest first when an
+// operation fails, and repairs it after a cut from its journal and the names in the folder alone,
+// each operation as its definition (records/operations.h) says. A kind of job (kinds.h) only
+// builds its plan.
 #pragma once
 
 #include <functional>

@@ -230,8 +230,6 @@ std::wstring Journal::KeepAside() const {
     return kept;
 }
 
-Found Journal::Read(JournalRecord& record) const { return ReadJournal(folder_, name_, record); }
-
 Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record) {
     std::string text;
     if (const Found found = ReadRecord(folder, name, text); found != Found::Record) return found;

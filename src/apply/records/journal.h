@@ -79,18 +79,15 @@ public:
     // Whether neither the journal nor a copy of it being written is there.
     bool Gone() const;
     const std::wstring& Path() const { return path_; }
-    // Nothing when there is no journal, Damaged when it is cut short, changed, or not of the
-    // journal's form. Whose record it is, is not judged here.
-    Found Read(JournalRecord& record) const;
-
 private:
     const platform::HeldFolder& folder_;
     std::wstring name_, written_, path_;
     std::wstring pointerFolder_;
 };
 
-// The journal name in folder, as Journal::Read reads it: of its form, and the journal of the
-// program it names.
+// The journal name in folder: Nothing when there is none, Damaged when it is cut short, changed,
+// not of the journal's form, or not the journal of the program it names. Whose record it is, is
+// not judged here (jobs/kinds.h).
 Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, JournalRecord& record);
 
 // Where a journal lies, as the user's folder of the utility keeps it.

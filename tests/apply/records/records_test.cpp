@@ -339,135 +339,143 @@ TEST(Records, EachRuleOfThePointersReaderDamagesAPointerThatBreaksIt) {
 
 namespace {
 
-// An upgrade's journal of today's form, cut after its copy, with these lines between its names and
-// its copy's note: the plan as its kind builds it, unless a row changes it.
-const std::string kNames = "operation=upgrade\ndate=01.23.10\ntime=09:12\n";
-const std::string kToday =
-    "op=make|3|~bum00000001.tmp\nop=copy|3|~bum00000001.tmp\nop=check|3|~bum00000001.tmp\nop=check|1|Tool X.exe\n"
-    "op=reset|1|Tool X.exe\nop=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|~bum00000001.tmp|Tool X.exe\n"
-    "finished-after=6\ndone=2\n";
-
-// A journal's lines but for its header and attributes: its names, its plan, and its copy's note
-// when staged is not empty.
-std::string Body(const std::string& roles, const std::string& plan, const std::string& staged) {
-    const std::string note = staged.empty() ? "staged-size=\nstaged-sha256=\n"
-                                            : "staged-size=" + std::to_string(staged.size()) +
-                                                  "\nstaged-sha256=" + platform::Sha256Of(staged) + "\n";
-    return kNames + roles + plan + note;
-}
-
-// As the job of that version writes it: version 3 held no attributes.
-std::string Forge(int version, const std::string& body) {
-    return Forged("brevlo-journal " + std::to_string(version),
-                  body + (version >= 4 ? "program-attributes=3\nbackup-attributes=0\n" : ""));
-}
-
-const std::string kRoles = "program=Tool X.exe\nbackup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=\n";
-const std::string kRolesAside = "program=Tool X.exe\nbackup=Tool X_old.exe\nstaged=~bum00000001.tmp\naside=~bum00000002.tmp\n";
-
-// The folder's files, each with its content and attributes.
+// The folder's files, each with its content's SHA-256 and its attributes.
 std::map<std::wstring, std::pair<std::string, unsigned>> Everything(const TempFolder& folder) {
     std::map<std::wstring, std::pair<std::string, unsigned>> files;
     const platform::HeldFolder held(folder.Path());
-    for (const auto& [name, content] : Contents(folder)) files[name] = {content, held.Attributes(name).value_or(0)};
+    for (const auto& [name, content] : Contents(folder))
+        files[name] = {platform::Sha256Of(content), held.Attributes(name).value_or(0)};
     return files;
+}
+
+using Kind = apply::Operation::Kind;
+const std::wstring kStaged = L"~bum00000001.tmp", kAside = L"~bum00000002.tmp";
+
+apply::Operation Op(Kind kind, apply::Step step, const std::wstring& name, const std::wstring& target = {}) {
+    return {kind, step, name, target, 0};
+}
+
+// Its plan rebuilt by its kind, for a row that changes only its names.
+void Replanned(apply::JournalRecord& r) { r.plan = apply::kUpgrade.plan(r); }
+
+// A plan of these operations, finished after the first, begun but not copied.
+void Planned(apply::JournalRecord& r, std::vector<apply::Operation> operations) {
+    r.plan = {std::move(operations), 1};
+    r.done = 0;
+    r.stagedSize = r.stagedSha256 = L"";
 }
 
 }  // namespace
 
-// Journals and pointers an outsider who may write the program's folder forges, each with a check
-// line anyone computes: none is acted on. The program, its backup and every other file stay byte
-// for byte and attribute for attribute, the record is kept as damaged, and no repair is said.
+// Journals and pointers an outsider who may write the program's folder forges, laid with the
+// records' own encoders (a check line is no secret): none is acted on, as today's job and as the
+// last version's would have written it. The program, its backup and every other file stay byte for
+// byte and attribute for attribute, the record is kept as damaged, and no repair is said.
 TEST(Records, AForgedJournalIsNeverActedOn) {
     const std::string staged = testing_support::Program("v2");
-    const auto Replace = [](std::string text, const std::string& from, const std::string& to) {
-        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-        return text;
-    };
-    // 2,000 checks of the staged copy after its copy.
-    std::string checks;
-    for (int i = 0; i < 2000; ++i) checks += "op=check|3|~bum00000001.tmp\n";
     struct Row {
         const char* what;
-        std::string body;  // the journal but for its header and attributes
-        std::wstring program = L"Tool X.exe";  // whose journal and pointer it is
+        std::function<void(apply::JournalRecord&)> forge;  // from an upgrade's record cut after its copy
     };
     std::vector<Row> rows = {
         {"a plan that removes the program",
-         Body(kRolesAside, "op=make|3|~bum00000001.tmp\nop=rename|1|Tool X.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
-                          "finished-after=1\ndone=0\n", "")},
+         [](apply::JournalRecord& r) {
+             r.aside = kAside;
+             Planned(r, {Op(Kind::Make, apply::Step::UpgradeInPlace, kStaged),
+                         Op(Kind::Rename, apply::Step::ProgramAttributes, r.program, kAside),
+                         Op(Kind::Remove, apply::Step::ProgramAttributes, kAside)});
+         }},
         {"a plan that installs what nobody checked",
-         Body(kRoles, "op=make|3|~bum00000001.tmp\nop=rename|2|Tool X.exe|Tool X_old.exe\n"
-                          "op=rename|3|~bum00000001.tmp|Tool X.exe\nfinished-after=1\ndone=0\n", "")},
+         [](apply::JournalRecord& r) {
+             Planned(r, {Op(Kind::Make, apply::Step::UpgradeInPlace, kStaged),
+                         Op(Kind::Rename, apply::Step::BackupRename, r.program, r.backup),
+                         Op(Kind::Rename, apply::Step::UpgradeInPlace, kStaged, r.program)});
+         }},
         {"another program's file",
-         Body("program=Other.exe\nbackup=Other_old.exe\nstaged=~bum00000001.tmp\naside=~bum00000002.tmp\n",
-                  "op=make|3|~bum00000001.tmp\nop=rename|1|Other.exe|~bum00000002.tmp\nop=remove|1|~bum00000002.tmp\n"
-                  "finished-after=1\ndone=0\n", ""),
-         L"Other.exe"},
-        {"work without bound", Body(kRoles, Replace(kToday, "op=check|1|", checks + "op=check|1|"), staged)},
+         [](apply::JournalRecord& r) {
+             r.program = L"Other.exe";
+             r.backup = L"Other_old.exe";
+             r.aside = kAside;
+             Planned(r, {Op(Kind::Make, apply::Step::UpgradeInPlace, kStaged),
+                         Op(Kind::Rename, apply::Step::ProgramAttributes, r.program, kAside),
+                         Op(Kind::Remove, apply::Step::ProgramAttributes, kAside)});
+         }},
+        {"work without bound: 2,000 checks of the staged copy",
+         [](apply::JournalRecord& r) {
+             r.plan.operations.insert(r.plan.operations.begin() + 2, 2000, Op(Kind::Check, apply::Step::UpgradeInPlace, kStaged));
+             r.plan.finishedAfter += 2000;
+         }},
         {"the same rename twice",
-         Body(kRoles, Replace(kToday, "op=rename|3|", "op=rename|2|Tool X.exe|Tool X_old.exe\nop=rename|3|"), staged)},
+         [](apply::JournalRecord& r) {
+             auto& ops = r.plan.operations;
+             ops.insert(ops.begin() + 6, ops[5]);
+         }},
         // Each role given a name of another role, of another program, of another case.
-        {"the staged copy named as the program", Body(Replace(kRoles, "staged=~bum00000001.tmp", "staged=Tool X.exe"),
-                                                          Replace(kToday, "~bum00000001.tmp", "Tool X.exe"), staged)},
-        {"the set-aside file named as the staged copy",
-         Body(Replace(kRoles, "aside=\n", "aside=~bum00000001.tmp\n"), kToday, staged)},
-        {"the backup named as another program's", Body(Replace(kRoles, "backup=Tool X_old.exe", "backup=Other.exe"),
-                                                           Replace(kToday, "Tool X_old.exe", "Other.exe"), staged)},
-        {"the program in another case", Body(Replace(kRoles, "program=Tool X.exe", "program=tool x.exe"),
-                                                 Replace(kToday, "|Tool X.exe", "|tool x.exe"), staged),
-         L"tool x.exe"},
-        {"the backup in another case", Body(Replace(kRoles, "backup=Tool X_old.exe", "backup=TOOL X_OLD.EXE"),
-                                                Replace(kToday, "Tool X_old.exe", "TOOL X_OLD.EXE"), staged)},
-        // Each operation dropped, added, doubled and moved.
-        {"the reset dropped", Body(kRoles, Replace(kToday, "op=reset|1|Tool X.exe\n", ""), staged)},
-        {"a check added", Body(kRoles, Replace(kToday, "op=reset|", "op=check|1|Tool X_old.exe\nop=reset|"), staged)},
-        {"the make doubled", Body(kRoles, "op=make|3|~bum00000001.tmp\n" + kToday, staged)},
+        {"the staged copy named as the program", [](apply::JournalRecord& r) { r.staged = r.program, Replanned(r); }},
+        {"the set-aside file named as the staged copy", [](apply::JournalRecord& r) { r.aside = r.staged, Replanned(r); }},
+        {"the backup named as another program", [](apply::JournalRecord& r) { r.backup = L"Other.exe", Replanned(r); }},
+        {"the program in another case", [](apply::JournalRecord& r) { r.program = L"tool x.exe", Replanned(r); }},
+        {"the backup in another case", [](apply::JournalRecord& r) { r.backup = L"TOOL X_OLD.EXE", Replanned(r); }},
+        // Each operation dropped, added, doubled and moved; the point moved; a kind no job has.
+        {"the reset dropped", [](apply::JournalRecord& r) { r.plan.operations.erase(r.plan.operations.begin() + 4), --r.plan.finishedAfter; }},
+        {"a check added",
+         [](apply::JournalRecord& r) {
+             r.plan.operations.insert(r.plan.operations.begin() + 4, Op(Kind::Check, apply::Step::ProgramAttributes, r.backup));
+             ++r.plan.finishedAfter;
+         }},
+        {"the make doubled",
+         [](apply::JournalRecord& r) {
+             r.plan.operations.insert(r.plan.operations.begin(), r.plan.operations.front());
+             ++r.plan.finishedAfter, ++r.done;
+         }},
         {"the renames swapped",
-         Body(kRoles, Replace(Replace(Replace(kToday, "op=rename|2|Tool X.exe|Tool X_old.exe", "<a>"),
-                                          "op=rename|3|~bum00000001.tmp|Tool X.exe", "op=rename|2|Tool X.exe|Tool X_old.exe"),
-                                  "<a>", "op=rename|3|~bum00000001.tmp|Tool X.exe"),
-                  staged)},
-        {"the point moved", Body(kRoles, Replace(kToday, "finished-after=6", "finished-after=5"), staged)},
-        {"a kind no job has", Replace(Body(kRoles, kToday, staged), "operation=upgrade", "operation=sidegrade")},
+         [](apply::JournalRecord& r) { std::swap(r.plan.operations[5], r.plan.operations[6]); }},
+        {"the point moved", [](apply::JournalRecord& r) { --r.plan.finishedAfter; }},
+        {"a kind no job has", [](apply::JournalRecord& r) { r.kind = L"sidegrade"; }},
     };
     // The program by its short name, where the file system gives one: another spelling of it,
     // whose journal would be a second one for the same file.
-    if (const std::wstring shortName = testing_support::ShortNameOf(L"Tool X.exe"); !shortName.empty()) {
-        const std::string spelled = platform::ToUtf8(shortName);
-        const std::string backup = spelled.substr(0, spelled.size() - 4) + "_old.exe";
-        const auto respelled = [&](const std::string& text) {
-            return Replace(Replace(text, "Tool X_old.exe", backup), "Tool X.exe", spelled);
-        };
-        rows.push_back({"the program by its short name", Body(respelled(kRoles), respelled(kToday), staged), shortName});
-    }
-    // As this version's job writes its journal, and as the last version's did.
+    if (const std::wstring shortName = testing_support::ShortNameOf(L"Tool X.exe"); !shortName.empty())
+        rows.push_back({"the program by its short name", [shortName](apply::JournalRecord& r) {
+                            r.program = shortName;
+                            r.backup = apply::BackupName(*apply::ProgramName(shortName));
+                            Replanned(r);
+                        }});
     for (const Row& row : rows) {
-        for (const auto& [atStart, version] : {std::pair{true, apply::kJournalVersion}, std::pair{false, apply::kJournalVersion},
-                                               std::pair{true, 3}}) {
+        for (const auto& [atStart, version] : {std::pair{true, apply::kJournalVersion},
+                                               std::pair{false, apply::kJournalVersion}, std::pair{true, 3}}) {
             const std::string where = std::string(row.what) + (atStart ? ", at start" : ", before a job") +
                                       ", version " + std::to_string(version);
-            const std::string text = Forge(version, row.body);
             const TempFolder user, folder;
             folder.Write(L"Tool X.exe", testing_support::Program("v1"));
             folder.Write(L"Tool X_old.exe", testing_support::Program("v0"));
             folder.Write(L"Other.exe", testing_support::Program("other"));
-            folder.Write(L"~bum00000001.tmp", staged);
+            folder.Write(kStaged, staged);
             platform::HeldFolder(folder.Path()).SetAttributes(L"Tool X.exe", platform::kReadOnly | platform::kHidden);
             const auto before = Everything(folder);
-            const std::wstring journal = folder / apply::JournalName(row.program);
-            testing_support::WriteContent(journal, text);
+            apply::JournalRecord record{L"upgrade", L"01.23.10", L"09:12", folder.Path(), L"Tool X.exe",
+                                        L"Tool X_old.exe", kStaged, L"", std::to_wstring(staged.size()),
+                                        platform::FromUtf8(platform::Sha256Of(staged)), {}, 0, 0, 0, apply::kJournalVersion};
+            record.programAttributes = platform::kReadOnly | platform::kHidden;
+            Replanned(record);
+            record.done = 2;
+            row.forge(record);
+            if (version == apply::kJournalVersion)
+                testing_support::WriteJournal(record, user.Path());
+            else
+                testing_support::WriteEarlierJournal(record, version, user.Path());
+            const std::wstring journal = folder / apply::JournalName(record.program);
+            const std::string text = testing_support::ReadContent(journal);
             if (atStart) {
-                testing_support::WriteContent(
-                    user / L"pending-x.txt",
-                    Forged("brevlo-pointer 1", "journal=" + platform::ToUtf8(journal) + "\noperation=upgrade\nprogram=" +
-                                                   platform::ToUtf8(row.program) + "\ndate=01.23.10\ntime=09:12\n"));
                 apply::RecoverInterruptedJobs(user.Path());
             } else {
-                EXPECT_TRUE(apply::RepairBeforeJob(platform::HeldFolder(folder.Path()), row.program, user.Path()).failed)
+                for (const std::wstring& pointer : testing_support::PointerFiles(user.Path())) testing_support::RemoveFile(pointer);
+                EXPECT_TRUE(apply::RepairBeforeJob(platform::HeldFolder(folder.Path()), record.program, user.Path()).failed)
                     << where;
             }
-            const std::wstring kept = testing_support::KeptJournal(folder.Path());
+            // Kept aside; or, where its pointer names no kind of job and so leads nowhere, left as it is.
+            std::wstring kept = testing_support::KeptJournal(folder.Path());
+            if (kept.empty() && record.kind != L"upgrade") kept = journal;
             EXPECT_FALSE(kept.empty()) << where;
             if (!kept.empty()) EXPECT_EQ(testing_support::ReadContent(kept), text) << where;
             testing_support::RemoveFile(kept);
