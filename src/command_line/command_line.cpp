@@ -295,7 +295,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
         request.lockWait = kLockWait;
         request.whatIf = command.whatIf;
         program = request.programFolder + command.kind->programFile(request);
-        judged = command.kind->run(request, [&](const std::wstring&) { return command.allowOlder; });
+        judged = command.kind->run(request, [&](const std::wstring&) { return command.allowOlder; }, {});
     });
     // Here it is the command that is tried again, not a button.
     if (!outcome.held.empty()) outcome.words = apply::InUseWords(outcome.held, outcome.holders, true);

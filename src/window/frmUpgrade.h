@@ -16,6 +16,7 @@
 #include <string>
 
 #include "apply/jobs/history.h"
+#include "apply/jobs/kinds.h"
 #include "apply/jobs/outcome.h"
 #include "platform/os/failure.h"
 #include "platform/ui/controls.h"
@@ -97,7 +98,9 @@ private:
     void Refuse(const std::wstring& message);
     bool Accepts(const std::function<void()>& check);
     void ForgetSelection();
-    apply::Outcome RunJob(apply::HistoryLine& history);
+    // The job the window's state asks for, and that job run.
+    apply::Request JobRequest() const;
+    apply::Outcome RunJob(const apply::JobKind& kind, apply::Request request, apply::HistoryLine& history);
     void Tell(const apply::Outcome& outcome);
     void AdvanceToProgramFile();
     std::wstring ProgramFolderToOpen();

@@ -67,23 +67,26 @@ void frmUpgrade::cmdOpenOK_Click() {
         return;
     }
     // A job: whatever its end, the history log gets a line.
-    const bool downgrade = state.intDowngradeMode != 0;
-    const std::wstring programFile = downgrade ? state.strProgramFile : apply::ProgramFileOf(state.strBaseName);
-    apply::HistoryLine history((downgrade ? apply::kDowngrade : apply::kUpgrade).name, state.strProgramFolder + programFile,
-                               UserDataFolder());
+    const apply::JobKind& kind = state.intDowngradeMode != 0 ? apply::kDowngrade : apply::kUpgrade;
+    const apply::Request request = JobRequest();
+    apply::HistoryLine history(kind.name, state.strProgramFolder + kind.programFile(request), UserDataFolder());
     lbl[state.intStep].SetVisible(true);
-    const apply::Outcome outcome = RunJob(history);
+    const apply::Outcome outcome = RunJob(kind, request, history);
     history.Ended(outcome);
     Tell(outcome);
 }
 
-apply::Outcome frmUpgrade::RunJob(apply::HistoryLine& history) {
+apply::Request frmUpgrade::JobRequest() const {
     apply::Request request;
     request.programFolder = state.strProgramFolder;
     request.baseName = state.strBaseName;
     request.upgradeFile = state.strUpgradeFolder + state.strUpgradeFile;
     request.clickedName = state.strProgramFile;
     request.userFolder = UserDataFolder();
+    return request;
+}
+
+apply::Outcome frmUpgrade::RunJob(const apply::JobKind& kind, apply::Request request, apply::HistoryLine& history) {
     request.told = [](const std::wstring& words) { ShowMessage(words); };
     request.ready = [&] { history.TakeBefore(); };
     // A long check says what it does where the help is, and gives the help back when it is done.
@@ -92,10 +95,9 @@ apply::Outcome frmUpgrade::RunJob(apply::HistoryLine& history) {
     // The window takes no input while the job runs, waits for a brief lock included; the bar goes
     // with the job, before anything is said of its end.
     LongJob copying(*this, prgCopy);
-    if (state.intDowngradeMode != 0) return apply::RunDowngrade(request);
-    state.strProgramFile = apply::ProgramFileOf(state.strBaseName);
-    return apply::RunUpgrade(request, AskYesNo,
-                             [&](unsigned long long done, unsigned long long total) { copying.Progress(done, total); });
+    state.strProgramFile = kind.programFile(request);
+    return kind.run(request, AskYesNo,
+                    [&](unsigned long long done, unsigned long long total) { copying.Progress(done, total); });
 }
 
 // What the user is told of how a job ended; one that is done ends the program.

@@ -123,7 +123,9 @@ const JobKind kUpgrade{
         return SelectUpgrade(files[0], files[1], otherPublisher);
     },
     [](const Request& request) { return ProgramFileOf(request.baseName); },
-    [](const Request& request, const Confirm& confirm) { return RunUpgrade(request, confirm); },
+    [](const Request& request, const Confirm& confirm, const CopyProgress& copying) {
+        return RunUpgrade(request, confirm, copying);
+    },
 };
 
 const JobKind kDowngrade{
@@ -145,7 +147,7 @@ const JobKind kDowngrade{
     false,
     [](const std::vector<std::wstring>& files, bool) { return SelectDowngrade(files[0]); },
     [](const Request& request) { return request.clickedName; },
-    [](const Request& request, const Confirm&) { return RunDowngrade(request); },
+    [](const Request& request, const Confirm&, const CopyProgress&) { return RunDowngrade(request); },
 };
 
 const std::vector<const JobKind*>& Kinds() {

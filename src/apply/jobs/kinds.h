@@ -9,6 +9,7 @@
 
 #include "apply/records/journal.h"
 #include "apply/records/records.h"
+#include "platform/os/copy.h"
 #include "platform/os/held_folder.h"
 
 namespace apply {
@@ -41,8 +42,8 @@ struct JobKind {
     // The request for those files, as a selection makes it; the program file it names.
     Request (*select)(const std::vector<std::wstring>& files, bool otherPublisher);
     std::wstring (*programFile)(const Request& request);
-    // The job; confirm is asked of an older build.
-    Outcome (*run)(const Request& request, const Confirm& confirm);
+    // The job; confirm is asked of an older build, copying hears how far a copy is.
+    Outcome (*run)(const Request& request, const Confirm& confirm, const platform::CopyProgress& copying);
 };
 
 extern const JobKind kUpgrade;
