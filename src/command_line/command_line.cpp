@@ -99,12 +99,11 @@ std::wstring SpelledOnDisk(const std::wstring& path) {
     return NameOf(path);
 }
 
-// Whether name is one the job gives a file of the program base: the program, its backup, a dated
-// copy, or a file of ours.
+// Whether name is one a job of any kind gives a file of the program base, or a file of ours.
 bool IsJobsName(const std::optional<std::wstring>& base, const std::wstring& name) {
-    return apply::IsOwnName(name) ||
-           (base && (EqualsNoCase(name, apply::ProgramFileOf(*base)) || EqualsNoCase(name, apply::BackupName(*base)) ||
-                     apply::IsDatedName(*base, name)));
+    bool named = apply::IsOwnName(name);
+    for (const apply::JobKind* kind : apply::Kinds()) named = named || (base && kind->names(*base, name));
+    return named;
 }
 
 // Whether the log would be one of the files the job changes or reads: the program, its backup, a

@@ -59,6 +59,11 @@ bool DowngradeNamesFit(const JournalRecord& r) {
            r.stagedSha256.empty();
 }
 
+// The program and its backup, which both kinds name.
+bool NamesProgramOrBackup(const std::wstring& base, const std::wstring& name) {
+    return EqualsNoCase(name, ProgramFileOf(base)) || EqualsNoCase(name, BackupName(base));
+}
+
 void UpgradeInstallable(const HeldFolder& folder, const JournalRecord& r, const std::wstring& copy) {
     FileReader staged = folder.Read(copy), replaced = folder.Read(r.backup);
     CheckRepairCopy(staged, replaced, r.program);
@@ -109,6 +114,7 @@ const JobKind kUpgrade{
     UpgradePlan,
     UpgradePlanOfVersion3,
     UpgradeNamesFit,
+    NamesProgramOrBackup,
     [](const JournalRecord& r) {
         return L"It has been finished: " + r.program + L" is the new version, and " + r.backup + L" the previous one.";
     },
@@ -134,6 +140,9 @@ const JobKind kDowngrade{
     DowngradePlan,
     DowngradePlanOfVersion3,
     DowngradeNamesFit,
+    [](const std::wstring& base, const std::wstring& name) {
+        return NamesProgramOrBackup(base, name) || IsDatedName(base, name);
+    },
     [](const JournalRecord& r) {
         return L"It has been finished: " + r.program + L" is the previous version, and " + r.staged +
                L" the one it replaced.";

@@ -27,6 +27,9 @@ struct JobKind {
     Plan (*earlierPlan)(const JournalRecord& record);
     // Whether the record's names follow the rules of the kind's roles, and its copy's note fits.
     bool (*namesFit)(const JournalRecord& record);
+    // Whether a job of the kind on the program base gives name one of its roles, in any case (its
+    // own files of ours aside).
+    bool (*names)(const std::wstring& base, const std::wstring& name);
     // What the user is told of a job of the kind finished after a cut.
     std::wstring (*finished)(const JournalRecord& record);
     // The job's own checks of copy, in folder, before a repair gives it the program's name;
