@@ -559,6 +559,12 @@ TEST_F(RecoveryTest, WhatIsNoFileOfOursAtOurNamesIsSaidAsWhatItIs) {
     };
     for (const Case& c : cases) {
         TempFolder program, upgrades;
+        // What no Windows program can remove (a pipe, a link that leads nowhere) goes from the
+        // host, however the case ends.
+        const struct Removed {
+            std::string folder;
+            ~Removed() { testing_support::RunOnHost("cd \"$1\" && rm -rf ./~bum*", {folder}); }
+        } removed{host(program.Path())};
         program.Write(L"Tool X.exe", Program("v1"));
         upgrades.Write(L"Tool_X.zup", Program("v2"));
         if (!c.plant(program)) GTEST_SKIP() << "needs a Linux host under Wine";
@@ -579,8 +585,6 @@ TEST_F(RecoveryTest, WhatIsNoFileOfOursAtOurNamesIsSaidAsWhatItIs) {
         }
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("v1")) << c.what;
         EXPECT_FALSE(testing_support::Exists(program / L"Tool X_old.exe")) << c.what;
-        // What no Windows program can remove goes from the host.
-        testing_support::RunOnHost("cd \"$1\" && rm -rf ./~bum*", {host(program.Path())});
     }
 
     // A pointer to a journal in a folder that holds none: no lock is made there.
