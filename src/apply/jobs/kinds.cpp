@@ -6,6 +6,7 @@
 #include "apply/rules/checks.h"
 #include "apply/rules/name_rules.h"
 #include "apply/rules/selection.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
 #include "platform/os/links.h"
 #include "platform/os/text.h"
@@ -99,8 +100,13 @@ bool NamesAreTheFolders(const HeldFolder& folder, const JournalRecord& r) {
             folder.Attributes(*name);
             const auto listed = Lookup(folder.PathOf(*name));
             if (listed && listed->name != *name) return false;
-        } catch (const Failure&) {
-            return false;  // a link, or one that leads nowhere
+        } catch (const LinkFound&) {
+            return false;
+        } catch (const Failure& failure) {
+            // Wine lists a link that leads nowhere as no more files; any other failure is one of
+            // reading, which a later read may not meet.
+            if (failure.Number() == kNoMoreFiles) return false;
+            throw;
         }
     }
     return true;

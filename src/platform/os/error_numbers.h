@@ -7,6 +7,7 @@ namespace platform {
 inline constexpr unsigned long kFileNotFound = 2;        // ERROR_FILE_NOT_FOUND
 inline constexpr unsigned long kPathNotFound = 3;        // ERROR_PATH_NOT_FOUND
 inline constexpr unsigned long kAccessDenied = 5;        // ERROR_ACCESS_DENIED
+inline constexpr unsigned long kNoMoreFiles = 18;        // ERROR_NO_MORE_FILES
 inline constexpr unsigned long kNotReady = 21;           // ERROR_NOT_READY
 inline constexpr unsigned long kSharingViolation = 32;   // ERROR_SHARING_VIOLATION
 inline constexpr unsigned long kLockViolation = 33;      // ERROR_LOCK_VIOLATION
