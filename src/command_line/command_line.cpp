@@ -38,12 +38,24 @@ struct Command {
     bool allowOlder = false;
     bool allowOtherPublisher = false;
     std::wstring log;
+    std::string sha256;  // the upgrade pinned, in small hexadecimal digits
     bool json = false;  // the result as one JSON object instead of the line
     bool whatIf = false;  // every check and the plan in words, no change
     bool msi = false;   // the Windows Installer's codes
 };
 
 bool Is(const std::wstring& word, const wchar_t* option) { return EqualsNoCase(word, option); }
+
+// 64 hexadecimal digits in either case, in small ones; empty when word is none.
+std::string Sha256Given(const std::wstring& word) {
+    std::string hex;
+    for (const wchar_t c : word) {
+        const wchar_t small = static_cast<wchar_t>(c >= L'A' && c <= L'F' ? c - L'A' + L'a' : c);
+        if (!((small >= L'0' && small <= L'9') || (small >= L'a' && small <= L'f'))) return {};
+        hex += static_cast<char>(small);
+    }
+    return hex.size() == 64 ? hex : std::string();
+}
 
 // Nothing when the words are not a command.
 std::optional<Command> Parse(const std::vector<std::wstring>& args) {
@@ -63,6 +75,9 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
             command.json = true;
         } else if (Is(args[i], L"/whatif")) {
             command.whatIf = true;
+        } else if (Is(args[i], L"/sha256") && i + 1 < args.size() && command.sha256.empty()) {
+            command.sha256 = Sha256Given(args[++i]);
+            if (command.sha256.empty()) return std::nullopt;
         } else if (Is(args[i], L"/log") && i + 1 < args.size() && command.log.empty()) {
             command.log = FullPath(args[++i]);
         } else if (!args[i].empty() && args[i][0] != L'/') {
@@ -72,7 +87,7 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
         }
     }
     if (!command.kind || files.size() != command.kind->files ||
-        (!command.kind->takesUpgradeOptions && (command.allowOlder || command.allowOtherPublisher)))
+        (!command.kind->takesUpgradeOptions && (command.allowOlder || command.allowOtherPublisher || !command.sha256.empty())))
         return std::nullopt;
     command.files = files;
     command.programPath = files.back();
@@ -222,6 +237,7 @@ std::wstring JsonOf(const Command& command, const apply::Outcome& outcome, const
         .TextOrNull("sha256_after", FromUtf8(line.after))
         .TextOrNull("signer_before", line.signerBefore)
         .TextOrNull("signer_after", line.signerAfter)
+        .TextOrNull("sha256_expected", FromUtf8(command.sha256))
         .TextOrNull("tries", outcome.tries)
         .TextOrNull("repair", repaired);
     return json.Line();
@@ -285,9 +301,11 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
             [&](const Failure& failure) { error(RunTimeErrorText(failure)); });
 
     apply::HistoryLine history(command.kind->name, command.programPath, userFolder, command.whatIf ? L"" : command.log);
+    if (!command.sha256.empty()) history.Expect(command.sha256);
     std::wstring program = command.programPath;
     apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
         apply::Request request = command.kind->select(command.files, command.allowOtherPublisher);
+        request.expectedSha256 = command.sha256;
         request.userFolder = userFolder;
         request.told = said;
         request.ready = [&] { history.TakeBefore(); };
@@ -333,7 +351,7 @@ int ExitCodeOf(const apply::Outcome& outcome) {
 std::wstring Usage() {
     return Lines({L"Usage:",
                   L"  \"Brevlo Upgrade Manager.exe\" /upgrade <upgrade file> <program file> [/allow-older]",
-                  L"      [/allow-other-publisher] [/log <file>] [/json] [/whatif]",
+                  L"      [/allow-other-publisher] [/sha256 <hex>] [/log <file>] [/json] [/whatif]",
                   L"      [/exit-codes msi]",
                   L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/json] [/whatif]",
                   L"      [/exit-codes msi]",
@@ -341,6 +359,7 @@ std::wstring Usage() {
                   L"A signed program is only replaced by an upgrade with a valid signature of the same publisher",
                   L"(the signer's organisation and name); /allow-other-publisher accepts a valid signature of",
                   L"another publisher, never a broken one. An unsigned program takes any upgrade.",
+                  L"/sha256 installs the upgrade only when the copy made of it has that SHA-256.",
                   L"/json writes the result as one JSON object on one line instead of the line of text.",
                   L"/whatif makes every check the job would make and lists the job's plan, but changes nothing;",
                   L"it ends with the code the job would end with.",

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <cwchar>
 #include <functional>
@@ -31,6 +33,7 @@
 #include "support/other_process.h"
 #include "support/seams.h"
 #include "support/signing.h"
+#include "support/json_reader.h"
 #include "support/temp_folder.h"
 #include "support/test_drive.h"
 
@@ -125,7 +128,8 @@ Result RunUtility(const std::wstring& arguments, const std::wstring& folder = {}
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
-// The history line in log whose fields after its time are these, the reason left out: the real
+// The history line in log whose fields after its time are these, the reason left out (the last of
+// tail is the SHA-256 an upgrade was pinned to, or "-"): the real
 // utility keeps its records in the prefix's own folder, where another test's start may hold a
 // pointer for a moment, and the reason then says how many tries a change needed.
 bool HasLine(const std::string& log, const std::vector<std::string>& head, const std::vector<std::string>& tail) {
@@ -171,7 +175,7 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kVersion1);
     // The program's hashes before and after, the latter taken from the copy as it was written.
     EXPECT_TRUE(HasLine(ReadContent(upgradeLog), {"upgrade", platform::ToUtf8(program / L"Tool X.exe"), "done"},
-                        {platform::Sha256Of(kVersion1), platform::Sha256Of(Program("version 2")), "-", "-"}))
+                        {platform::Sha256Of(kVersion1), platform::Sha256Of(Program("version 2")), "-", "-", "-"}))
         << ReadContent(upgradeLog);
 
     // A second run changes nothing, and says so with its own code.
@@ -187,7 +191,7 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
     // The history line: time, operation, program, result, reason, hashes before and after.
     const std::string line = ReadContent(log);
     EXPECT_TRUE(HasLine(line, {"downgrade", platform::ToUtf8(program / L"Tool X.exe"), "done"},
-                        {platform::Sha256Of(Program("version 2")), platform::Sha256Of(kVersion1), "-", "-"}))
+                        {platform::Sha256Of(Program("version 2")), platform::Sha256Of(kVersion1), "-", "-", "-"}))
         << line;
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
 }
@@ -415,7 +419,7 @@ TEST_F(CommandLineTest, TheHistoryLineNamesTheSignersBeforeAndAfter) {
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     const std::string signers = "\t" + platform::ToUtf8(testing_support::SignerName(testing_support::Signer::PublisherA)) +
                                 "\t" + platform::ToUtf8(testing_support::SignerName(testing_support::Signer::PublisherB)) +
-                                "\r\n";
+                                "\t-\r\n";
     EXPECT_NE(ReadContent(log).find(signers), std::string::npos) << ReadContent(log);
 }
 
@@ -622,7 +626,7 @@ TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItRepla
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
     EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     EXPECT_TRUE(HasLine(ReadContent(log), {"upgrade", platform::ToUtf8(other + L"Tool X.exe"), "done"},
-                        {platform::Sha256Of(Program("version 2")), platform::Sha256Of(Program("version 3")), "-", "-"}))
+                        {platform::Sha256Of(Program("version 2")), platform::Sha256Of(Program("version 3")), "-", "-", "-"}))
         << ReadContent(log);
 }
 
@@ -942,4 +946,54 @@ TEST_F(CommandLineTest, AWhatIfSaysThePlanAndChangesNothing) {
     EXPECT_EQ(result.out.rfind("{\"operation\": \"upgrade\", ", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("\"plan\": [\"make ~bum"), std::string::npos) << result.out;
     EXPECT_EQ(testing_support::Contents(program), (testing_support::Files{{L"Tool X.exe", kVersion1}}));
+}
+
+// /sha256 pins the upgrade: installed only when the copy has that SHA-256, in either case of its
+// digits; what is no SHA-256 is a wrong command line. The history line and the JSON object carry it.
+TEST_F(CommandLineTest, APinnedUpgradeIsInstalledOnlyWithItsSha256) {
+    const std::string right = platform::Sha256Of(Program("version 2")), other = platform::Sha256Of(kVersion1);
+    std::string upper = right;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const struct {
+        const char* what;
+        std::string given;
+        DWORD code;
+    } cases[] = {
+        {"the right one", right, 0},
+        {"the right one in capitals", upper, 0},
+        {"another file's", other, 2},
+        {"63 digits", right.substr(1), 1},
+        {"a letter that is no digit", "g" + right.substr(1), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW((program / L"Tool X_old.exe").c_str());
+        program.Write(L"Tool X.exe", kVersion1);
+        const std::wstring log = upgrades / L"pinned.log";
+        DeleteFileW(log.c_str());
+        const Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " +
+                                         Quoted(program / L"Tool X.exe") + L" /sha256 " + platform::FromUtf8(c.given) +
+                                         L" /json /log " + Quoted(log));
+        EXPECT_EQ(result.code, c.code) << result.out << result.error;
+        if (c.code == 1) {
+            EXPECT_FALSE(testing_support::Exists(log));
+            continue;
+        }
+        const auto json = testing_support::ParseJson(result.out);
+        ASSERT_TRUE(json.has_value()) << result.out;
+        EXPECT_EQ(json->fields.at("sha256_expected").text, right == c.given || upper == c.given ? right : other);
+        // The history line ends with it.
+        EXPECT_NE(ReadContent(log).find("\t" + json->fields.at("sha256_expected").text + "\r\n"), std::string::npos)
+            << ReadContent(log);
+        if (c.code == 0) {
+            EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
+            continue;
+        }
+        EXPECT_EQ(json->fields.at("reason").text,
+                  platform::ToUtf8(L"The upgrade file " + upgrades / L"Tool_X(2.0).zup" +
+                                   L" is not the one expected: its SHA-256 is ") +
+                      right + ", not " + other + ". Nothing was changed.");
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
+        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    }
 }

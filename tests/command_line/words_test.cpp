@@ -200,20 +200,21 @@ TEST(Words, TheResultAsOneJsonObjectAgreesWithTheHistoryLine) {
         ASSERT_TRUE(object) << Utf8(said.out[0]);
         ASSERT_EQ(object->kind, testing_support::JsonValue::Kind::Object);
         for (const char* key : {"operation", "program", "outcome", "code", "reason", "step", "left_at", "sha256_before",
-                                "sha256_after", "signer_before", "signer_after", "tries", "repair"})
+                                "sha256_after", "signer_before", "signer_after", "sha256_expected", "tries", "repair"})
             EXPECT_EQ(object->fields.count(key), 1u) << key;
         const auto& f = object->fields;
         EXPECT_EQ(f.at("outcome").text, c.outcome);
         EXPECT_EQ(f.at("code").number, said.code);
         EXPECT_EQ(f.at("program").text, Utf8(words[words.size() - 4]));
         const std::vector<std::string> line = FieldsOf(testing_support::ReadContent(logs / L"job.log"));
-        ASSERT_EQ(line.size(), 9u);
+        ASSERT_EQ(line.size(), 10u);
         EXPECT_EQ(f.at("operation").text, line[1]);
         EXPECT_EQ(AsObjectHas(f.at("reason")), line[4]);
         EXPECT_EQ(AsObjectHas(f.at("sha256_before")), line[5]);
         EXPECT_EQ(AsObjectHas(f.at("sha256_after")), line[6]);
         EXPECT_EQ(AsObjectHas(f.at("signer_before")), line[7]);
         EXPECT_EQ(AsObjectHas(f.at("signer_after")), line[8]);
+        EXPECT_EQ(AsObjectHas(f.at("sha256_expected")), line[9]);
     }
     // A wrong command line: the usage on the error output, and the object says so.
     const Said usage = RunWords({L"/downgrade", L"/json"});

@@ -108,7 +108,10 @@ grep -q 'exit 4, in use: try again later: .*Demo Tool.exe is in use' "$work/chec
     { echo "FAILED: host3's check does not carry the reason"; exit 1; }
 cp "$build/demo/demo_tool_1_0.exe" "$work/host2/drive_c/Program Files/Demo Tool/Demo Tool.exe"
 
-expect "the first run upgrades every host" $'host1 changed\nhost2 changed\nhost3 changed' "$(run upgrade.yml)"
+# The first run pins the upgrade to its SHA-256, as an administrator who distributes it would.
+sum=$(sha256sum "$build/demo/demo_tool_2_0.exe" | cut -d' ' -f1)
+expect "the first run upgrades every host" $'host1 changed\nhost2 changed\nhost3 changed' \
+    "$(run upgrade.yml -e "upgrade_sha256=$sum")"
 for host in "${hosts[@]}"; do installed "$host" 2_0 || { echo "FAILED: $host is not upgraded"; exit 1; }; done
 # What the play keeps for later tasks: the utility's object, read as JSON.
 kept=$(python3 - "$work/upgrade.yml.json" <<'PY'
@@ -118,12 +121,12 @@ for play in json.load(open(sys.argv[1]))["plays"]:
         for host, result in sorted(task["hosts"].items()):
             facts = result.get("ansible_facts", {})
             if "brevlo" in facts:
-                print(host, facts["brevlo"]["json"]["outcome"], facts["brevlo"]["json"]["sha256_after"])
+                json_ = facts["brevlo"]["json"]
+                print(host, json_["outcome"], json_["sha256_after"], json_["sha256_expected"])
 PY
 )
-sum=$(sha256sum "$build/demo/demo_tool_2_0.exe" | cut -d' ' -f1)
-expect "each host keeps the utility's object, brevlo.json.sha256_after the new build's" \
-    "$(printf 'host%s done %s\n' 1 "$sum" 2 "$sum" 3 "$sum")" "$kept"
+expect "each host keeps the utility's object, brevlo.json.sha256_after the new build's, as pinned" \
+    "$(printf 'host%s done %s %s\n' 1 "$sum" "$sum" 2 "$sum" "$sum" 3 "$sum" "$sum")" "$kept"
 expect "a second run changes nothing" $'host1 ok\nhost2 ok\nhost3 ok' "$(run upgrade.yml)"
 
 # host2's program is held open: it is in use, cannot be rolled back, and keeps its version. host3's

@@ -70,12 +70,12 @@ void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, 
     // A job that never came to take it changed nothing: the program is as it was.
     if (before_.empty()) TakeBefore();
     written_ = {operation_, Field(program_), result, Field(reason), before_, after.empty() ? HashOrDash(program_) : after,
-                Field(signerBefore_), Field(signerAfter.empty() ? SignerOrDash(program_) : signerAfter)};
+                Field(signerBefore_), Field(signerAfter.empty() ? SignerOrDash(program_) : signerAfter), expected_};
     const HistoryFields& f = written_;
     const std::string line = platform::ToUtf8(platform::FormatIso(platform::Now()) + L"\t" + f.operation + L"\t" +
                                               f.program + L"\t" + f.result + L"\t" + f.reason) +
                              "\t" + f.before + "\t" + f.after + "\t" +
-                             platform::ToUtf8(f.signerBefore + L"\t" + f.signerAfter) + "\r\n";
+                             platform::ToUtf8(f.signerBefore + L"\t" + f.signerAfter) + "\t" + f.expected + "\r\n";
     // Each log is written in its folder as itself, never through a link.
     for (const std::wstring& log : {platform::Join(userFolder_, kHistoryLog), extraLog_}) {
         if (log.empty()) continue;

@@ -13,6 +13,7 @@ struct HistoryFields {
     std::wstring operation, program, result, reason;
     std::string before, after;               // the program's SHA-256, or "-"
     std::wstring signerBefore, signerAfter;  // who signed it, or "-"
+    std::string expected = "-";              // the SHA-256 an upgrade was pinned to, or "-"
 };
 
 // Begun before a job; TakeBefore reads the program's SHA-256 and signer once the job holds the
@@ -25,6 +26,8 @@ public:
     HistoryLine(std::wstring operation, std::wstring program, std::wstring userFolder, std::wstring extraLog = {});
 
     void TakeBefore();
+    // The SHA-256 the upgrade was pinned to (the command line's /sha256).
+    void Expect(const std::string& sha256) { expected_ = sha256; }
 
     // How the job ended; a job that did its work gives the program's SHA-256 after it, when it
     // knows it (an upgrade's copy).
@@ -43,7 +46,7 @@ private:
                const std::wstring& signerAfter = {});
 
     std::wstring operation_, program_, userFolder_, extraLog_;
-    std::string before_;
+    std::string before_, expected_ = "-";
     std::wstring signerBefore_;
     std::wstring problem_;
     HistoryFields written_;

@@ -17,6 +17,17 @@ namespace apply {
 
 using namespace platform;
 
+namespace {
+
+// The upgrade the administrator pinned, or none.
+void RequireExpected(const Request& request, const std::string& sha256) {
+    if (request.expectedSha256.empty() || sha256 == request.expectedSha256) return;
+    throw Refusal(L"The upgrade file " + request.upgradeFile + L" is not the one expected: its SHA-256 is " +
+                  FromUtf8(sha256) + L", not " + FromUtf8(request.expectedSha256) + L". Nothing was changed.");
+}
+
+}  // namespace
+
 std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, const platform::CopyProgress& copying) {
     const std::wstring programFile = ProgramFileOf(request.baseName);
     const std::wstring backupName = BackupName(request.baseName);
@@ -58,6 +69,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         });
         r.stagedSize = std::to_wstring(size);
         r.stagedSha256 = FromUtf8(hash.Hex());
+        RequireExpected(request, ToUtf8(r.stagedSha256));
     };
     // What is put in place is what was checked: the decisive checks again, on the staged copy that
     // the job holds and nobody else may change.
@@ -70,7 +82,11 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
     };
     record.plan = kUpgrade.plan(record);
-    if (request.whatIf) return Done{programFile, backupName, {}, L"-", PlanInWords(record.plan, request.upgradeFile)};
+    if (request.whatIf) {
+        // What the copy would be is what the file held now is.
+        if (!request.expectedSha256.empty()) AtStep(Step::UpgradeInPlace, [&] { RequireExpected(request, Sha256OfFile(*upgrade)); });
+        return Done{programFile, backupName, {}, L"-", PlanInWords(record.plan, request.upgradeFile)};
+    }
     const Journal journal(folder, programFile, request.userFolder);
     RunPlan(folder, record, journal, actions);
     return Done{programFile, backupName, ToUtf8(record.stagedSha256), signer ? signer->Name() : L"-", {}};

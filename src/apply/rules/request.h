@@ -52,6 +52,8 @@ struct Request {
     unsigned long lockWait = 0;  // how long to wait for another instance's job, in milliseconds
     // Upgrade: a valid signature of a publisher other than the program's is accepted.
     bool otherPublisher = false;
+    // Upgrade: the SHA-256 the staged copy must have, in small hexadecimal digits; empty: any.
+    std::string expectedSha256;
     // Words for what a long check is doing while it lasts, for a window to show; may be empty.
     Tell doing;
     // What if: every check, then the plan in words instead of the changes. Nothing changes but the

@@ -15,6 +15,7 @@
 #include "apply/jobs/outcome.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "platform/os/sha256.h"
 #include "platform/os/text.h"
 #include "support/journals.h"
 #include "support/faults.h"
@@ -430,3 +431,40 @@ TEST(Patience, OneJobWaitsTenSecondsInAll) {
 }
 
 }  // namespace
+
+// An upgrade pinned to its SHA-256 and overwritten in place while it is copied, by a program that
+// minds no hold of the job's (a Linux process): the copy is not the one expected, and the program
+// stays as it was.
+TEST(PinnedUpgrade, OverwrittenWhileItIsCopiedIsRefusedWithTheProgramAsItWas) {
+    TempFolder folder, upgrades, user;
+    folder.Write(L"Tool X.exe", Program("v1"));
+    // Larger than the copy reads ahead of what it writes: the overwritten part is read after.
+    const std::string upgrade = Program("v2") + std::string(64 << 20, '\0');
+    upgrades.Write(L"Tool_X.zup", upgrade);
+    apply::Request request;
+    request.programFolder = folder.Path();
+    request.baseName = L"Tool X";
+    request.upgradeFile = upgrades / L"Tool_X.zup";
+    request.userFolder = user.Path();
+    request.expectedSha256 = platform::Sha256Of(upgrade);
+    const std::string host = testing_support::UnixName(request.upgradeFile).value_or("");
+    bool overwritten = false;
+    apply::Outcome outcome;
+    {
+        const testing_support::FailChangesWhere atTheFirstBlock(
+            [&](const platform::FileChange& change) {
+                if (!overwritten && change.kind == platform::FileChange::Kind::Write &&
+                    change.path.find(L"~bum") != std::wstring::npos && change.path.find(L"journal") == std::wstring::npos)
+                    overwritten = testing_support::RunOnHost(
+                        "printf planted | dd of=\"$1\" bs=1M seek=48 conv=notrunc status=none", {host});
+                return false;
+            },
+            0);
+        outcome = apply::RunUpgrade(request);
+    }
+    if (!overwritten) GTEST_SKIP() << "overwriting a held file needs a Linux host under Wine";
+    EXPECT_EQ(outcome.kind, Kind::Refused);
+    EXPECT_EQ(outcome.words.rfind(L"The upgrade file " + request.upgradeFile + L" is not the one expected: its SHA-256 is ", 0), 0u)
+        << platform::ToUtf8(outcome.words);
+    EXPECT_EQ(Contents(folder), (Files{{L"Tool X.exe", Program("v1")}}));
+}
