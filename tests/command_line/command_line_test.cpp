@@ -997,3 +997,30 @@ TEST_F(CommandLineTest, APinnedUpgradeIsInstalledOnlyWithItsSha256) {
         EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
 }
+
+// A program whose path runs through a link, the program's folder itself or a folder above it, is
+// refused before any change: what the link leads to could be changed meanwhile by whoever may
+// change the link's folder.
+TEST_F(CommandLineTest, AProgramFolderReachedThroughALinkIsRefusedBeforeAnyChange) {
+    const TempFolder links;
+    const std::wstring folder = platform::WithoutTrailingSlash(program.Path());
+    const struct {
+        const char* what;
+        std::wstring link, leadsTo, through;  // the link, where it leads, and the program's path by it
+    } cases[] = {
+        {"the program's folder", links / L"Tool X", folder, links / L"Tool X\\Tool X.exe"},
+        {"a folder above it", links / L"Above", platform::WithoutTrailingSlash(platform::FolderOf(folder)),
+         links / L"Above\\" + platform::NameOf(folder) + L"\\Tool X.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::Links made;
+        if (!made.To(c.link, c.leadsTo)) GTEST_SKIP() << "no links can be made here";
+        const Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " + Quoted(c.through));
+        EXPECT_EQ(result.code, 2u) << result.out << result.error;
+        EXPECT_EQ(result.out, platform::ToUtf8(c.link + L" is a link to " + c.leadsTo + L". Give the path " + c.leadsTo +
+                                               L" itself. Nothing was changed.\r\n"));
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
+        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    }
+}

@@ -149,7 +149,17 @@ bool RunOnHost(const std::string& script, std::vector<std::string> args) {
 }
 
 std::wstring OtherSpelling(const std::wstring& folder) {
-    if (const auto unix = UnixName(folder)) {
+    if (auto unix = UnixName(folder)) {
+        // The host's own path, through no link (Wine's drive letters are links in its prefix).
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const std::wstring answer = std::wstring(temp) + L"brevlo-realpath-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+        const auto answerOnHost = UnixName(answer);
+        if (answerOnHost && RunOnHost("realpath \"$1\" >\"$2\"", {*unix, *answerOnHost})) {
+            const std::string real = ReadContent(answer);
+            DeleteFileW(answer.c_str());
+            if (!real.empty() && real.back() == '\n') unix = real.substr(0, real.size() - 1);
+        }
         std::wstring path = L"Z:" + platform::FromUtf8(*unix);
         for (wchar_t& c : path)
             if (c == L'/') c = L'\\';

@@ -40,8 +40,8 @@ std::optional<std::string> UnixName(const std::wstring& path);
 // Runs a shell script on the host under Wine, with args as $1, $2...; false when it fails or
 // there is no host to run it (Windows).
 bool RunOnHost(const std::string& script, std::vector<std::string> args);
-// Another path to the same folder (ending in "\"): under Wine its Z: path, elsewhere the same
-// path in upper case.
+// Another path to the same folder (ending in "\"), through no link: under Wine its Z: path of the
+// host's own, elsewhere the same path in upper case.
 std::wstring OtherSpelling(const std::wstring& folder);
 
 // A path of the build tree as this program sees it: a host path through Wine's Z: drive.

@@ -49,6 +49,17 @@ bool IsFileIn(const HeldFolder& folder, const std::wstring& name) {
     throw Refusal(folder.PathOf(name) + L" is not a file of ours. Nothing was changed.");
 }
 
+// The folder the job changes is the one its path leads to through no link: one on the way could be
+// turned elsewhere meanwhile by whoever may change it.
+ProgramLock OpenTheProgramsFolder(const std::wstring& folder, const std::wstring& programFile) {
+    try {
+        return ProgramLock(folder, LockName(programFile));
+    } catch (const LinkFound& link) {
+        const std::wstring path = WithoutTrailingSlash(link.Path()), target = WithoutTrailingSlash(link.LeadsTo());
+        throw Refusal(path + L" is a link to " + target + L". Give the path " + target + L" itself. Nothing was changed.");
+    }
+}
+
 }  // namespace
 
 std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
@@ -60,7 +71,7 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
                            std::initializer_list<std::wstring> names) {
     const std::wstring program = request.programFolder + programFile;
     if (!request.userFolder.empty()) RefuseRecordsThroughLinks(request.userFolder);
-    ProgramLock lock(request.programFolder, LockName(programFile));
+    ProgramLock lock = OpenTheProgramsFolder(request.programFolder, programFile);
     const std::wstring journal = JournalName(programFile);
     // The lock and the journal's copy are files of ours, made new: anything else at their names
     // is refused as what it is, before it can read as a lack of rights or a file that exists.

@@ -7,7 +7,7 @@
 namespace platform {
 
 ProgramLock::ProgramLock(const std::wstring& folder, std::wstring lockName)
-    : folder_(folder), name_(std::move(lockName)) {}
+    : folder_(HeldFolder::Itself(folder)), name_(std::move(lockName)) {}
 
 bool ProgramLock::Acquire(unsigned long milliseconds) {
     const ULONGLONG started = GetTickCount64();

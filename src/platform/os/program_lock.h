@@ -14,8 +14,10 @@ namespace platform {
 
 class ProgramLock {
 public:
-    // The lock lockName in folder (ending in "\"), which is opened and held with it: the job's
-    // changes are made through Folder(). Fails when the folder cannot be opened.
+    // The lock lockName in folder (ending in "\"), which is opened and held with it, from the root
+    // of its drive or share, each folder on the way inside the one before: the job's changes are
+    // made through Folder(). Fails when the folder cannot be opened, with LinkFound when it or a
+    // folder on its way is a link.
     ProgramLock(const std::wstring& folder, std::wstring lockName);
 
     // Waits up to milliseconds for another instance's job to end; false when it did not. Fails
