@@ -315,7 +315,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
         judged = command.kind->run(request, [&](const std::wstring&) { return command.allowOlder; }, {});
     });
     // Here it is the command that is tried again, not a button.
-    if (!outcome.held.empty()) outcome.words = apply::InUseWords(outcome.held, outcome.holders, true);
+    if (!outcome.unattended.empty()) outcome.words = outcome.unattended;
     if (command.whatIf) return WhatIfEnded(command, outcome, program, repaired, out, error);
     history.Ended(outcome);
     out(command.json ? JsonOf(command, outcome, program, history.Written(), repaired)

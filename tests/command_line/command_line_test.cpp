@@ -316,7 +316,7 @@ TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
         {"no rights in the program's folder",
          [&](testing_support::WindowsAsItIs& windows) { windows.NoRights(program.Path()); }, 5,
          L"Changing " + platform::WithoutTrailingSlash(program.Path()) +
-             L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, then try again. "
+             L" needs administrator rights. Run the command from an elevated prompt, or as the system account. "
              L"Nothing was changed.",
          "\trefused\tChanging "},
         {"a scanner holds the previous backup for its first two tries",
@@ -356,8 +356,8 @@ TEST_F(CommandLineTest, AFolderTheUserMayNotChangeEndsWithCodeFive) {
     }
     EXPECT_EQ(result.code, 5u) << result.out << result.error;
     EXPECT_EQ(result.out, platform::ToUtf8(L"Changing " + platform::WithoutTrailingSlash(program.Path()) +
-                                           L" needs administrator rights. Start Brevlo Upgrade Manager with Run as "
-                                           L"administrator, then try again. Nothing was changed.\r\n"));
+                                           L" needs administrator rights. Run the command from an elevated prompt, or "
+                                           L"as the system account. Nothing was changed.\r\n"));
     EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
 }
 

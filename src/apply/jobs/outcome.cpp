@@ -63,8 +63,7 @@ Outcome Judge(const std::function<void(Outcome&)>& job) noexcept {
         } catch (const Refusal& refusal) {
             outcome.kind = KindOf(refusal.GetKind());
             outcome.words = refusal.Message();
-            outcome.held = refusal.Held();
-            outcome.holders = refusal.Holders();
+            outcome.unattended = refusal.Unattended();
         } catch (const JobFailure& failure) {
             outcome.kind = Outcome::Kind::Failed;
             outcome.step = static_cast<int>(failure.JobStep());

@@ -27,8 +27,8 @@ struct Outcome {
     // Refused, AlreadyThisUpgrade, NotRepaired, InUse, NeedsRights: the words the user is shown;
     // OlderDeclined: the question; InternalError: what the error says of itself.
     std::wstring words;
-    // InUse by another program: the file held and its holders (Refusal::Held, Holders).
-    std::wstring held, holders;
+    // The words for a command line, where they differ from words (Refusal::Unattended).
+    std::wstring unattended;
     Done done;  // Done: what the job did
     // CouldNotLook, Failed: the step (the first for CouldNotLook), the failure, and where the
     // program is when it is not back under its name.

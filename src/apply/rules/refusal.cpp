@@ -7,16 +7,17 @@ namespace apply {
 
 Refusal Refusal::InUse(const std::wstring& held, const std::wstring& holders) {
     Refusal refusal(InUseWords(held, holders, false), Kind::InUse);
-    refusal.held_ = held;
-    refusal.holders_ = holders;
+    refusal.unattended_ = InUseWords(held, holders, true);
     return refusal;
 }
 
 Refusal Refusal::NeedsRights(const std::wstring& folder) {
-    return Refusal(L"Changing " + platform::WithoutTrailingSlash(folder) +
-                       L" needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, "
-                       L"then try again. Nothing was changed.",
-                   Kind::NeedsRights);
+    const std::wstring changing = L"Changing " + platform::WithoutTrailingSlash(folder) + L" needs administrator rights. ";
+    Refusal refusal(changing + L"Start Brevlo Upgrade Manager with Run as administrator, then try again. Nothing was changed.",
+                    Kind::NeedsRights);
+    refusal.unattended_ =
+        changing + L"Run the command from an elevated prompt, or as the system account. Nothing was changed.";
+    return refusal;
 }
 
 std::wstring InUseWords(const std::wstring& held, const std::wstring& holders, bool unattended) {

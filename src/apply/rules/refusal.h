@@ -18,13 +18,12 @@ public:
     explicit Refusal(std::wstring message, Kind kind = Kind::Rule) : message_(std::move(message)), kind_(kind) {}
     const std::wstring& Message() const { return message_; }
     Kind GetKind() const { return kind_; }
-    // InUse by another program: the file held, and by whom (" by Tool X (process 12)") where that
-    // is known, for the words of another caller; empty otherwise.
-    const std::wstring& Held() const { return held_; }
-    const std::wstring& Holders() const { return holders_; }
+    // The words for a command line, where they differ (what to do next is another thing there);
+    // empty otherwise.
+    const std::wstring& Unattended() const { return unattended_; }
     const char* what() const noexcept override { return "job refused"; }
 
-    // A file another program holds, with its holders as Holders() gives them.
+    // A file another program holds, and by whom (" by Tool X (process 12)") where that is known.
     static Refusal InUse(const std::wstring& held, const std::wstring& holders = {});
     // The user may not change folder (ending in "\") at all.
     static Refusal NeedsRights(const std::wstring& folder);
@@ -32,7 +31,7 @@ public:
 private:
     std::wstring message_;
     Kind kind_;
-    std::wstring held_, holders_;
+    std::wstring unattended_;
 };
 
 // The words for a file another program holds; unattended: for a command, not the window.
