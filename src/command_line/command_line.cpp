@@ -18,6 +18,7 @@
 #include "platform/os/files.h"
 #include "platform/os/folder_entries.h"
 #include "platform/os/held_folder.h"
+#include "platform/os/job_pipe.h"
 #include "platform/os/links.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/paths.h"
@@ -39,12 +40,32 @@ struct Command {
     bool allowOtherPublisher = false;
     std::wstring log;
     std::string sha256;  // the upgrade pinned, in small hexadecimal digits
+    // For a window that started this process: the version its user accepted, and its pipe.
+    std::optional<platform::Version> acceptedVersion;
+    std::wstring pipe;
     bool json = false;  // the result as one JSON object instead of the line
     bool whatIf = false;  // every check and the plan in words, no change
     bool msi = false;   // the Windows Installer's codes
 };
 
 bool Is(const std::wstring& word, const wchar_t* option) { return EqualsNoCase(word, option); }
+
+// "1.2.0.3": four numbers of a version resource; nothing when word is none.
+std::optional<platform::Version> VersionGiven(const std::wstring& word) {
+    int parts[4] = {};
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t end = i < 3 ? word.find(L'.', at) : word.size();
+        if (end == std::wstring::npos || end == at || end - at > 5) return std::nullopt;
+        for (size_t k = at; k < end; ++k) {
+            if (word[k] < L'0' || word[k] > L'9') return std::nullopt;
+            parts[i] = parts[i] * 10 + (word[k] - L'0');
+        }
+        if (parts[i] > 65535) return std::nullopt;
+        at = end + 1;
+    }
+    return platform::Version{parts[0], parts[1], parts[2], parts[3]};
+}
 
 // 64 hexadecimal digits in either case, in small ones; empty when word is none.
 std::string Sha256Given(const std::wstring& word) {
@@ -78,6 +99,11 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
         } else if (Is(args[i], L"/sha256") && i + 1 < args.size() && command.sha256.empty()) {
             command.sha256 = Sha256Given(args[++i]);
             if (command.sha256.empty()) return std::nullopt;
+        } else if (Is(args[i], L"/allow-older-version") && i + 1 < args.size() && !command.acceptedVersion) {
+            command.acceptedVersion = VersionGiven(args[++i]);
+            if (!command.acceptedVersion) return std::nullopt;
+        } else if (Is(args[i], L"/pipe") && i + 1 < args.size() && command.pipe.empty()) {
+            command.pipe = args[++i];
         } else if (Is(args[i], L"/log") && i + 1 < args.size() && command.log.empty()) {
             command.log = FullPath(args[++i]);
         } else if (!args[i].empty() && args[i][0] != L'/') {
@@ -87,7 +113,8 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
         }
     }
     if (!command.kind || files.size() != command.kind->files ||
-        (!command.kind->takesUpgradeOptions && (command.allowOlder || command.allowOtherPublisher || !command.sha256.empty())))
+        (!command.kind->takesUpgradeOptions && (command.allowOlder || command.allowOtherPublisher || !command.sha256.empty() ||
+                                                  command.acceptedVersion)))
         return std::nullopt;
     command.files = files;
     command.programPath = files.back();
@@ -273,8 +300,9 @@ int WhatIfEnded(const Command& command, const apply::Outcome& outcome, const std
     return ExitCodeOf(outcome);
 }
 
-int RunCommand(const Command& command, const Writer& out, const Writer& error) {
-    const std::wstring userFolder = UserDataFolder();
+int RunCommand(const Command& command, const Writer& out, const Writer& error, const JobPipeClient* pipe) {
+    // A child of the window writes nothing of the user's: the window keeps the user's records.
+    const std::wstring userFolder = pipe ? std::wstring() : UserDataFolder();
     // What was repaired first, for the JSON object: every word of a repair, none of a wait.
     std::wstring repaired;
     const Writer said = [&](const std::wstring& line) {
@@ -284,7 +312,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     // Jobs cut off earlier are finished or undone first. One on another program that cannot be
     // repaired is reported, and keeps this job back no more than the window would. A what-if
     // repairs nothing: the job says the interrupted job on its own program.
-    if (!command.whatIf)
+    if (!command.whatIf && !userFolder.empty())
         WithRecovery(
             [&] {
                 if (const auto recovered = apply::RecoverInterruptedJobs(userFolder)) said(*recovered);
@@ -306,13 +334,20 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error) {
     apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
         apply::Request request = command.kind->select(command.files, command.allowOtherPublisher);
         request.expectedSha256 = command.sha256;
+        request.acceptedVersion = command.acceptedVersion;
         request.userFolder = userFolder;
         request.told = said;
         request.ready = [&] { history.TakeBefore(); };
         request.lockWait = kLockWait;
         request.whatIf = command.whatIf;
         program = request.programFolder + command.kind->programFile(request);
-        judged = command.kind->run(request, [&](const std::wstring&) { return command.allowOlder; }, {});
+        // The window hears how far the copy is.
+        CopyProgress copying;
+        if (pipe)
+            copying = [&](unsigned long long done, unsigned long long total) {
+                pipe->Say("progress " + std::to_string(done) + " " + std::to_string(total));
+            };
+        judged = command.kind->run(request, [&](const std::wstring&) { return command.allowOlder; }, copying);
     });
     // Here it is the command that is tried again, not a button.
     if (!outcome.unattended.empty()) outcome.words = outcome.unattended;
@@ -449,7 +484,22 @@ int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out,
         // A what-if writes no log, so it makes none to look at.
         if (const auto link = command->log.empty() || command->whatIf ? std::nullopt : LogThroughLink(command->log))
             return refuse(*link);
-        return RunCommand(*command, out, error);
+        // A child of a window speaks to its window's pipe alone, in the JSON object.
+        std::optional<JobPipeClient> pipe;
+        if (!command->pipe.empty()) {
+            try {
+                pipe.emplace(command->pipe);
+            } catch (const Failure&) {
+                return refuse(L"The pipe " + command->pipe +
+                              L" is not the one of the window that started this job. Nothing was changed.");
+            }
+            command->json = true;
+        }
+        const Writer result = [&](const std::wstring& line) {
+            out(line);
+            if (pipe) pipe->Say("result " + ToUtf8(line));
+        };
+        return RunCommand(*command, pipe ? result : out, error, pipe ? &*pipe : nullptr);
     } catch (const std::exception& unexpected) {
         return InternalError(FromUtf8(unexpected.what()), error);
     } catch (...) {

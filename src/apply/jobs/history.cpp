@@ -77,7 +77,8 @@ void HistoryLine::Write(const std::wstring& result, const std::wstring& reason, 
                              "\t" + f.before + "\t" + f.after + "\t" +
                              platform::ToUtf8(f.signerBefore + L"\t" + f.signerAfter) + "\t" + f.expected + "\r\n";
     // Each log is written in its folder as itself, never through a link.
-    for (const std::wstring& log : {platform::Join(userFolder_, kHistoryLog), extraLog_}) {
+    // No user's folder: a child that does a job for a window, which writes the line itself.
+    for (const std::wstring& log : {userFolder_.empty() ? std::wstring() : platform::Join(userFolder_, kHistoryLog), extraLog_}) {
         if (log.empty()) continue;
         try {
             const platform::HeldFolder folder = log == extraLog_ ? platform::HeldFolder::Itself(platform::FolderOf(log))

@@ -49,7 +49,10 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     // A drive without room is found before anything is written, the journal included.
     AtStep(Step::UpgradeInPlace, [&] { CheckRoomFor(*upgrade, folder.Path()); });
     const auto older = OlderVersionQuestion(*checked, programFile);
-    if (older && confirm && !confirm(*older)) return std::nullopt;
+    if (request.acceptedVersion)
+        CheckAcceptedVersion(*checked, *request.acceptedVersion);
+    else if (older && confirm && !confirm(*older))
+        return std::nullopt;
     RefuseWhileInUse(folder, programFile, {backupName});
 
     // The names are chosen, and written down, before the first change.

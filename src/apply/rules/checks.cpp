@@ -129,6 +129,13 @@ Checked CheckUpgrade(FileReader& upgrade, FileReader& program, const std::wstrin
     return checked;
 }
 
+void CheckAcceptedVersion(const Checked& checked, const platform::Version& accepted) {
+    const auto& version = checked.upgrade.version;
+    if (version && Compare(*version, accepted) == 0) return;
+    throw Refusal(L"The upgrade file is " + (version ? L"version " + VersionText(*version) : std::wstring(L"of no version")) +
+                  L", not version " + VersionText(accepted) + L", which was accepted. Nothing was changed.");
+}
+
 std::optional<std::wstring> OlderVersionQuestion(const Checked& checked, const std::wstring& programFile) {
     const auto& upgrade = checked.upgrade.version;
     const auto installed = checked.installed ? checked.installed->version : std::nullopt;

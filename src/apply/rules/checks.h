@@ -49,6 +49,9 @@ struct Checked {
 Checked CheckUpgrade(platform::FileReader& upgrade, platform::FileReader& program, const std::wstring& programFile,
                      bool otherPublisher);
 
+// The upgrade is the version a user accepted elsewhere, and nothing else.
+void CheckAcceptedVersion(const Checked& checked, const platform::Version& accepted);
+
 // When both files have a version resource and the upgrade's is lower: the question to ask
 // before going on.
 std::optional<std::wstring> OlderVersionQuestion(const Checked& checked, const std::wstring& programFile);

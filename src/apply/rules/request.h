@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/application.h"
 #include "platform/os/failure.h"
 
 namespace apply {
@@ -54,6 +56,9 @@ struct Request {
     bool otherPublisher = false;
     // Upgrade: the SHA-256 the staged copy must have, in small hexadecimal digits; empty: any.
     std::string expectedSha256;
+    // Upgrade: the version the user accepted at the older build's question, in another process;
+    // the upgrade must be that version, and no question is put.
+    std::optional<platform::Version> acceptedVersion;
     // Words for what a long check is doing while it lasts, for a window to show; may be empty.
     Tell doing;
     // What if: every check, then the plan in words instead of the changes. Nothing changes but the

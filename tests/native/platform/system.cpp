@@ -1,5 +1,6 @@
 // What the real platform asks of Windows, answered natively: paths on the in-memory disk, text,
-// the clock, the errors' words, waits, and the listing of folders.
+// the clock, the errors' words, waits, the listing of folders, and a window's pipe, which this
+// system has none of.
 #include <algorithm>
 #include <chrono>
 #include <cwctype>
@@ -13,6 +14,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/file_changes.h"
 #include "platform/os/folder_entries.h"
+#include "platform/os/job_pipe.h"
 #include "platform/os/paths.h"
 #include "platform/os/system_clock.h"
 #include "platform/os/system_text.h"
@@ -177,5 +179,11 @@ bool FolderEntries::Next(FolderEntry& entry) {
     entry = state_->entries[state_->next++];
     return true;
 }
+
+// --- a window's pipe: no window started this process, so no pipe is its window's
+
+JobPipeClient::JobPipeClient(const std::wstring& name) { ThrowError(kFileNotFound, L"Open the pipe", name); }
+
+void JobPipeClient::Say(const std::string&) const {}
 
 }  // namespace platform
