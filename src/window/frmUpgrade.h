@@ -101,6 +101,8 @@ private:
     // The job the window's state asks for, and that job run.
     apply::Request JobRequest() const;
     apply::Outcome RunJob(const apply::JobKind& kind, apply::Request request, apply::HistoryLine& history);
+    // The same job in a child of the utility with the rights it needs (job_in_child.cpp).
+    apply::Outcome RunJobInChild(const apply::JobKind& kind, const apply::Request& request, apply::HistoryLine& history);
     void Tell(const apply::Outcome& outcome);
     void AdvanceToProgramFile();
     std::wstring ProgramFolderToOpen();

@@ -1,4 +1,5 @@
 #include "apply/jobs/history.h"
+#include "apply/jobs/job_frame.h"
 #include "apply/jobs/kinds.h"
 #include "apply/rules/name_rules.h"
 #include "apply/jobs/outcome.h"
@@ -71,7 +72,10 @@ void frmUpgrade::cmdOpenOK_Click() {
     const apply::Request request = JobRequest();
     apply::HistoryLine history(kind.name, state.strProgramFolder + kind.programFile(request), UserDataFolder());
     lbl[state.intStep].SetVisible(true);
-    const apply::Outcome outcome = RunJob(kind, request, history);
+    // A folder this process may not change is changed by a child with the rights it needs.
+    const apply::Outcome outcome = apply::NeedsRightsFor(request, kind.programFile(request))
+                                       ? RunJobInChild(kind, request, history)
+                                       : RunJob(kind, request, history);
     history.Ended(outcome);
     Tell(outcome);
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/os/application.h"
+#include "platform/os/elevation.h"
 #include "platform/os/failure.h"
 #include "platform/os/paths.h"
 #include "platform/os/shell.h"
@@ -60,9 +61,11 @@ TEST_F(FormTest, WhenNoShortcutCanBeWrittenTheMessageSaysSoAndWhy) {
     EXPECT_EQ(testing_support::ListNames(root.Path()), std::vector<std::wstring>{});
 }
 
-// A shortcut is written in its folder as itself: one whose name or folder is a link is not made,
-// the file the link leads to stays as it was, and the message names it.
-TEST_F(FormTest, NoShortcutIsWrittenThroughALink) {
+// A process with more rights than its account writes a shortcut in its folder as itself: one
+// whose name or folder is a link is not made, the file the link leads to stays as it was, and the
+// message names it.
+TEST_F(FormTest, AnElevatedProcessWritesNoShortcutThroughALink) {
+    const auto elevated = platform::AccountsRightsSeam().Replace([] { return false; });
     TempFolder root, system;
     system.Write(L"victim.dll", "a system file");
     const std::wstring programs = root.MakeFolder(L"Start Menu\\Programs");
@@ -87,6 +90,27 @@ TEST_F(FormTest, NoShortcutIsWrittenThroughALink) {
     links.RemoveAll();
     EXPECT_EQ(testing_support::Contents(system), (testing_support::Files{{L"victim.dll", "a system file"}}));
     EXPECT_EQ(testing_support::ListNames(desktop), std::vector<std::wstring>{});
+}
+
+// A process with no more rights than its account (any under Wine, whose desktop folder is a link
+// to the Linux desktop) finds the desktop where the shell says it is, link or not: following it
+// gives nobody anything. A link at the shortcut's own name is still not written through.
+TEST_F(FormTest, TheDesktopIsWhereTheShellSaysItIsForTheAccountsOwnRights) {
+    const auto accountsOwn = platform::AccountsRightsSeam().Replace([] { return true; });
+    TempFolder root, hostDesktop;
+    const std::wstring programs = root.MakeFolder(L"Start Menu\\Programs");
+    testing_support::Links links;
+    if (!links.To(root / L"Desktop", platform::WithoutTrailingSlash(hostDesktop.Path()))) GTEST_SKIP() << "no links can be made here";
+    moreFolders = {{platform::kProgramsFolder, WithoutSlash(programs)}};
+    Start();
+    form->state.strDesktopFolder = root / L"Desktop\\";
+    form->state.strCommonDesktopFolder = root / L"No Common Desktop\\";
+    messages.Clear();
+    testing_support::ChooseMenu(form->Handle(), ID_MNU_OPT_SHORTCUT);
+
+    EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"A Shortcut has been successfully created."});
+    EXPECT_TRUE(ReadShortcut(hostDesktop / L"Brevlo Upgrade Manager.lnk").loaded);
+    EXPECT_TRUE(ReadShortcut(programs + L"Brevlo Upgrade Manager.lnk").loaded);
 }
 
 TEST(ShortcutTarget, NamesTheFixedFileWithTwoBackslashesAtADriveRoot) {

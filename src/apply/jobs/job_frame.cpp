@@ -161,6 +161,32 @@ JournalRecord StartRecord(const JobKind& kind, const HeldFolder& folder, const s
     return record;
 }
 
+bool NeedsRightsFor(const Request& request, const std::wstring& programFile) {
+    try {
+        ProgramLock lock(request.programFolder, LockName(programFile));
+        lock.Acquire(0);
+        return false;
+    } catch (const LinkFound&) {
+        return false;  // refused as such by the job
+    } catch (const Failure& failure) {
+        return IsDenied(failure);
+    }
+}
+
+PointerWhileAway::PointerWhileAway(const JobKind& kind, const Request& request, const std::wstring& programFile)
+    : userFolder_(request.userFolder), folder_(request.programFolder), programFile_(programFile) {
+    if (userFolder_.empty()) return;
+    JournalRecord record = StartRecord(kind, HeldFolder::Itself(folder_), programFile, {});
+    WritePointer(userFolder_, folder_ + JournalName(programFile), record);
+}
+
+PointerWhileAway::~PointerWhileAway() {
+    if (userFolder_.empty()) return;
+    SkippingFailures([&] {
+        if (Journal(HeldFolder::Itself(folder_), programFile_, L"").Gone()) RemovePointer(userFolder_, folder_ + JournalName(programFile_));
+    });
+}
+
 Saying::Saying(const Tell& doing, const std::wstring& words) : doing_(doing) {
     if (doing_) doing_(words);
 }

@@ -44,6 +44,23 @@ std::wstring Listed(const platform::HeldFolder& folder, const std::wstring& name
 // The attributes of name that a reset takes away; none when it is not there.
 unsigned AttributesOf(const platform::HeldFolder& folder, const std::wstring& name);
 
+// Whether the system denies the job's lock in the program's folder, as it denies a user who may
+// not change it: the job then needs rights that this process has not.
+bool NeedsRightsFor(const Request& request, const std::wstring& programFile);
+
+// The user's record of a job of kind that another process does for this one: the pointer to its
+// journal, written before that process starts and, once the journal is gone, removed.
+class PointerWhileAway {
+public:
+    PointerWhileAway(const JobKind& kind, const Request& request, const std::wstring& programFile);
+    ~PointerWhileAway();
+    PointerWhileAway(const PointerWhileAway&) = delete;
+    PointerWhileAway& operator=(const PointerWhileAway&) = delete;
+
+private:
+    std::wstring userFolder_, folder_, programFile_;
+};
+
 // Says what a long check does, through the request's doing, for as long as it lives.
 class Saying {
 public:

@@ -5,6 +5,7 @@
 #include "apply/records/product.h"
 #include "apply/rules/checks.h"
 #include "apply/rules/name_rules.h"
+#include "apply/rules/refusal.h"
 #include "apply/rules/selection.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
@@ -68,6 +69,21 @@ bool NamesProgramOrBackup(const std::wstring& base, const std::wstring& name) {
 void UpgradeInstallable(const HeldFolder& folder, const JournalRecord& r, const std::wstring& copy) {
     FileReader staged = folder.Read(copy), replaced = folder.Read(r.backup);
     CheckRepairCopy(staged, replaced, r.program);
+}
+
+// The upgrade's question read from the files as they are: the job asks it again of what it holds.
+std::optional<std::vector<std::wstring>> UpgradeChildWords(const Request& request, const Confirm& confirm) {
+    const std::wstring programFile = ProgramFileOf(request.baseName), program = request.programFolder + programFile;
+    std::vector<std::wstring> words{L"/upgrade", request.upgradeFile, program};
+    if (request.otherPublisher) words.push_back(L"/allow-other-publisher");
+    FileReader upgrade = OpenUnlessInUse(request.upgradeFile, [&] { return FileReader(request.upgradeFile); });
+    FileReader installed = OpenUnlessInUse(program, [&] { return FileReader(program); });
+    const Checked checked = CheckUpgrade(upgrade, installed, programFile, request.otherPublisher);
+    if (const auto question = OlderVersionQuestion(checked, programFile)) {
+        if (!confirm(*question)) return std::nullopt;
+        words.insert(words.end(), {L"/allow-older-version", VersionText(*checked.upgrade.version)});
+    }
+    return words;
 }
 
 // How far the job got, as it writes it: nothing done, or as far as the operation that notes what
@@ -135,6 +151,7 @@ const JobKind kUpgrade{
         return SelectUpgrade(files[0], files[1], otherPublisher);
     },
     [](const Request& request) { return ProgramFileOf(request.baseName); },
+    UpgradeChildWords,
     [](const Request& request, const Confirm& confirm, const CopyProgress& copying) {
         return RunUpgrade(request, confirm, copying);
     },
@@ -162,6 +179,9 @@ const JobKind kDowngrade{
     false,
     [](const std::vector<std::wstring>& files, bool) { return SelectDowngrade(files[0]); },
     [](const Request& request) { return request.clickedName; },
+    [](const Request& request, const Confirm&) -> std::optional<std::vector<std::wstring>> {
+        return std::vector<std::wstring>{L"/downgrade", request.programFolder + request.clickedName};
+    },
     [](const Request& request, const Confirm&, const CopyProgress&) { return RunDowngrade(request); },
 };
 

@@ -45,6 +45,9 @@ struct JobKind {
     // The request for those files, as a selection makes it; the program file it names.
     Request (*select)(const std::vector<std::wstring>& files, bool otherPublisher);
     std::wstring (*programFile)(const Request& request);
+    // Before a job another process does for a window: the kind's question put (an older build)
+    // and the command line's words for the job, with the answer; nothing when the answer is no.
+    std::optional<std::vector<std::wstring>> (*childWords)(const Request& request, const Confirm& confirm);
     // The job; confirm is asked of an older build, copying hears how far a copy is.
     Outcome (*run)(const Request& request, const Confirm& confirm, const platform::CopyProgress& copying);
 };

@@ -176,16 +176,18 @@ Journal::Journal(const platform::HeldFolder& folder, const std::wstring& program
     : folder_(folder), name_(JournalName(programFile)), written_(JournalCopyName(name_)),
       path_(folder.PathOf(name_)), pointerFolder_(std::move(pointerFolder)) {}
 
+void WritePointer(const std::wstring& pointerFolder, const std::wstring& journalPath, const JournalRecord& record) {
+    const std::wstring pointer = PointerNameFor(journalPath);
+    const std::string text = Encode(kPointerHeader, {{"journal", journalPath},
+                                                     {"operation", record.kind},
+                                                     {"program", record.program},
+                                                     {"date", record.date},
+                                                     {"time", record.time}});
+    platform::SkippingFailures([&] { OpenRecords(pointerFolder, true)->WriteSafely(pointer, pointer + L".new", text); });
+}
+
 void Journal::Write(const JournalRecord& record) const {
-    if (!pointerFolder_.empty()) {
-        const std::wstring pointer = PointerNameFor(path_);
-        const std::string text = Encode(kPointerHeader, {{"journal", path_},
-                                                         {"operation", record.kind},
-                                                         {"program", record.program},
-                                                         {"date", record.date},
-                                                         {"time", record.time}});
-        platform::SkippingFailures([&] { OpenRecords(pointerFolder_, true)->WriteSafely(pointer, pointer + L".new", text); });
-    }
+    if (!pointerFolder_.empty()) WritePointer(pointerFolder_, path_, record);
     std::vector<std::pair<const char*, std::wstring>> fields{{"operation", record.kind},      {"date", record.date},
                                                              {"time", record.time},           {"program", record.program},
                                                              {"backup", record.backup},       {"staged", record.staged},

@@ -101,6 +101,9 @@ std::vector<std::wstring> PointerNames(const platform::HeldFolder& records);
 // Damaged also when the journal's path is no plain path to a folder on a drive or a share, or
 // names a device.
 Found ReadPointer(const platform::HeldFolder& records, const std::wstring& name, Pointer& pointer);
+// The pointer to the journal at journalPath, for record's job, in pointerFolder; one that cannot
+// be written stops nothing.
+void WritePointer(const std::wstring& pointerFolder, const std::wstring& journalPath, const JournalRecord& record);
 // The pointer to the journal at journalPath, if any, and the copy of it a cut left; quietly.
 void RemovePointer(const std::wstring& pointerFolder, const std::wstring& journalPath);
 // The same for the pointer name in records; false when it stays.

@@ -13,11 +13,6 @@ namespace {
 using platform::FileReader;
 using platform::Publisher;
 
-std::wstring VersionText(const platform::Version& v) {
-    return std::to_wstring(v.major) + L"." + std::to_wstring(v.minor) + L"." + std::to_wstring(v.revision) + L"." +
-           std::to_wstring(v.build);
-}
-
 int Compare(const platform::Version& a, const platform::Version& b) {
     const int left[] = {a.major, a.minor, a.revision, a.build};
     const int right[] = {b.major, b.minor, b.revision, b.build};
@@ -77,6 +72,11 @@ bool SameBytes(FileReader& a, FileReader& b) {
 }
 
 }  // namespace
+
+std::wstring VersionText(const platform::Version& v) {
+    return std::to_wstring(v.major) + L"." + std::to_wstring(v.minor) + L"." + std::to_wstring(v.revision) + L"." +
+           std::to_wstring(v.build);
+}
 
 std::optional<unsigned short> ProgramMachine(const std::wstring& path) {
     const auto image = ImageAt(path);

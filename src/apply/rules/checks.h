@@ -49,6 +49,9 @@ struct Checked {
 Checked CheckUpgrade(platform::FileReader& upgrade, platform::FileReader& program, const std::wstring& programFile,
                      bool otherPublisher);
 
+// "1.2.0.3"
+std::wstring VersionText(const platform::Version& version);
+
 // The upgrade is the version a user accepted elsewhere, and nothing else.
 void CheckAcceptedVersion(const Checked& checked, const platform::Version& accepted);
 

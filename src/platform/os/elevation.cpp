@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+#include <winnetwk.h>
 
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
@@ -21,8 +22,9 @@ std::wstring OwnPath() {
     }
 }
 
-Child StartElevatedForReal(HWND__* owner, const std::wstring& parameters) {
-    const std::wstring program = OwnPath();
+}  // namespace
+
+Child StartElevated(HWND__* owner, const std::wstring& program, const std::wstring& parameters) {
     wchar_t system[MAX_PATH];
     if (!GetSystemDirectoryW(system, MAX_PATH)) ThrowLastError(L"Find the system folder");
     SHELLEXECUTEINFOW execute{};
@@ -39,8 +41,6 @@ Child StartElevatedForReal(HWND__* owner, const std::wstring& parameters) {
     if (!execute.hProcess) ThrowError(ERROR_INVALID_HANDLE, L"Start with administrator rights", program);
     return Child(execute.hProcess, GetProcessId(execute.hProcess));
 }
-
-}  // namespace
 
 Child::Child(void* process, unsigned long id) : process_(process), id_(id) {}
 Child::Child(Child&& other) noexcept : process_(other.process_), id_(other.id_) { other.process_ = nullptr; }
@@ -61,13 +61,16 @@ unsigned long Child::Wait() const {
 }
 
 Seam<Child(HWND__*, const std::wstring&)>& StartElevatedSeam() {
-    static Seam<Child(HWND__*, const std::wstring&)> seam(StartElevatedForReal);
+    static Seam<Child(HWND__*, const std::wstring&)> seam(
+        [](HWND__* owner, const std::wstring& parameters) { return StartElevated(owner, OwnPath(), parameters); });
     return seam;
 }
 
 Child StartElevated(HWND__* owner, const std::wstring& parameters) { return StartElevatedSeam()(owner, parameters); }
 
-bool HasOnlyTheAccountsRights() {
+namespace {
+
+bool MeasuredAccountsRights() {
     // Wine says so of itself; a token there reads as elevated whatever the account may do.
     static const bool wine = [] {
         const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -81,6 +84,30 @@ bool HasOnlyTheAccountsRights() {
     DWORD size = 0;
     return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
            !elevation.TokenIsElevated;
+}
+
+}  // namespace
+
+Seam<bool()>& AccountsRightsSeam() {
+    static Seam<bool()> seam(MeasuredAccountsRights);
+    return seam;
+}
+
+bool HasOnlyTheAccountsRights() { return AccountsRightsSeam()(); }
+
+std::optional<std::wstring> AsSeenElevated(const std::wstring& path) {
+    if (path.size() < 3 || path[1] != L':' || path[2] != L'\\') return path;
+    const std::wstring root = path.substr(0, 3);
+    if (GetDriveTypeW(root.c_str()) != DRIVE_REMOTE) return path;
+    union {
+        UNIVERSAL_NAME_INFOW info;
+        wchar_t buffer[2048];
+    } universal{};
+    DWORD size = sizeof universal;
+    if (WNetGetUniversalNameW(path.c_str(), UNIVERSAL_NAME_INFO_LEVEL, &universal, &size) != NO_ERROR ||
+        !universal.info.lpUniversalName)
+        return std::nullopt;
+    return std::wstring(universal.info.lpUniversalName);
 }
 
 std::wstring QuotedArguments(const std::vector<std::wstring>& args) {

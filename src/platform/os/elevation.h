@@ -3,6 +3,7 @@
 // process runs with no more rights than its account.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,10 @@ private:
     unsigned long id_ = 0;
 };
 
-// This program again, with parameters, elevated, in the system folder, owned by owner. Fails with
+// program with parameters, elevated, in the system folder, owned by owner. Fails with
 // ERROR_CANCELLED when the user declines the prompt.
+Child StartElevated(HWND__* owner, const std::wstring& program, const std::wstring& parameters);
+// The same of this program itself.
 Child StartElevated(HWND__* owner, const std::wstring& parameters);
 // Tests answer the prompt here.
 Seam<Child(HWND__*, const std::wstring&)>& StartElevatedSeam();
@@ -41,6 +44,13 @@ Seam<Child(HWND__*, const std::wstring&)>& StartElevatedSeam();
 // process under Wine, where every program of an account has the account's rights (though every
 // token there reads as elevated).
 bool HasOnlyTheAccountsRights();
+// Tests choose the answer here.
+Seam<bool()>& AccountsRightsSeam();
+
+// path as a process with administrator rights sees it: on a mapped network drive, which such a
+// process may not see on Windows, its share's path; elsewhere as it is. Nothing when the system
+// gives no share's path for a network drive.
+std::optional<std::wstring> AsSeenElevated(const std::wstring& path);
 
 // args as one command line that CommandLineToArgvW splits back into them.
 std::wstring QuotedArguments(const std::vector<std::wstring>& args);

@@ -20,5 +20,6 @@ inline constexpr unsigned long kAlreadyExists = 183;     // ERROR_ALREADY_EXISTS
 inline constexpr unsigned long kBadFileType = 222;       // ERROR_BAD_FILE_TYPE
 inline constexpr unsigned long kFileTooLarge = 223;      // ERROR_FILE_TOO_LARGE
 inline constexpr unsigned long kFileInvalid = 1006;      // ERROR_FILE_INVALID
+inline constexpr unsigned long kCancelled = 1223;        // ERROR_CANCELLED
 
 }  // namespace platform

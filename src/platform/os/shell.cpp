@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/os/application.h"
+#include "platform/os/elevation.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
 #include "platform/os/held_folder.h"
@@ -96,8 +97,11 @@ void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, 
         where = FullPath(Join(programs, folder));
     }
     RequireFolder(where, L"Create shortcut");
-    // Written in its folder as itself, never through a link: the shell would follow one.
-    const HeldFolder place = HeldFolder::Itself(WithTrailingSlash(where));
+    // Where the shell says the folder is, links or not, for a process with no more rights than its
+    // account: following one gives it nothing its account has not. A process with more writes in
+    // the folder as itself, never through a link, which the shell would follow.
+    const HeldFolder place = HasOnlyTheAccountsRights() ? HeldFolder(WithTrailingSlash(where))
+                                                        : HeldFolder::Itself(WithTrailingSlash(where));
     const std::wstring name = linkName + L".lnk";
     const std::wstring file = place.PathOf(name);
 
