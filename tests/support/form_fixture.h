@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/os/elevation.h"
+#include "platform/os/error_numbers.h"
+#include "platform/os/failure.h"
+#include "platform/os/text.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
 #include "window/frmUpgrade.h"
@@ -32,6 +36,13 @@ protected:
     // The folder the shell reports for programs, in place of the system's own.
     TempFolder programFiles;
     MessageRecorder messages;
+    // No child of the utility starts unless a test says how: the prompt is declined, and the
+    // test fails, unless the test replaces this.
+    const platform::Seam<platform::Child(HWND__*, const std::wstring&)>::Replacement noChild =
+        platform::StartElevatedSeam().Replace([](HWND__*, const std::wstring& parameters) -> platform::Child {
+            ADD_FAILURE() << "a child was started: " << platform::ToUtf8(parameters);
+            platform::ThrowError(platform::kCancelled, L"Start with administrator rights");
+        });
     std::unique_ptr<SpecialFolders> folders;
     std::unique_ptr<frmUpgrade> form;
 };

@@ -622,18 +622,25 @@ TEST_F(ApplyFromWindowTest, AProgramInUseIsRefusedAndOkAgainUpgradesItOnceClosed
     }
 }
 
-// A folder the user may not change is said plainly, with the panel kept and nothing changed.
+// A folder the user may not change: the system's prompt asks for the rights (declined here), with
+// the window kept on its step and nothing changed.
 class RightsFromWindowTest : public ApplyFromWindowTest {
 protected:
     void ExpectAskedForRights() {
-        EXPECT_EQ(messages.Messages(),
-                  std::vector<std::wstring>{L"Changing " + platform::WithoutTrailingSlash(programFolder.Path()) +
-                                            L" needs administrator rights. Start Brevlo Upgrade Manager with Run as "
-                                            L"administrator, then try again. Nothing was changed."});
-        EXPECT_TRUE(form->picFileOpen.Visible());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].rfind(L"\"/upgrade\" ", 0), 0u) << platform::ToUtf8(asked[0]);
+        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{L"Administrator rights were not given. Nothing was changed."});
+        EXPECT_TRUE(form->Loaded());
+        EXPECT_EQ(form->state.intStep, 1);
         EXPECT_EQ(testing_support::ListNames(programFolder.Path()), std::vector<std::wstring>{L"Tool X.exe"});
         EXPECT_EQ(testing_support::ReadContent(programFolder / L"Tool X.exe"), "old build");
     }
+    std::vector<std::wstring> asked;
+    const platform::Seam<platform::Child(HWND__*, const std::wstring&)>::Replacement declined =
+        platform::StartElevatedSeam().Replace([this](HWND__*, const std::wstring& parameters) -> platform::Child {
+            asked.push_back(parameters);
+            platform::ThrowError(platform::kCancelled, L"Start with administrator rights");
+        });
 };
 
 TEST_F(RightsFromWindowTest, AFolderWithoutRightsAsTheFaultLayerHasIt) {
