@@ -7,10 +7,19 @@
 
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
+#include "platform/os/system_library.h"
 #include "platform/os/waiting.h"
 
 namespace platform {
 namespace {
+
+// Each loaded when first asked for, from the system folder (system_library.h).
+template <const wchar_t* kName>
+const SystemLibrary& Library() {
+    static const SystemLibrary library(kName);
+    return library;
+}
+constexpr wchar_t kShell32[] = L"shell32.dll", kAdvapi32[] = L"advapi32.dll", kMpr[] = L"mpr.dll";
 
 std::wstring OwnPath() {
     std::wstring path(MAX_PATH, L'\0');
@@ -37,7 +46,8 @@ Child StartElevated(HWND__* owner, const std::wstring& program, const std::wstri
     execute.lpParameters = parameters.c_str();
     execute.lpDirectory = system;
     execute.nShow = SW_HIDE;
-    if (!ShellExecuteExW(&execute)) ThrowLastError(L"Start with administrator rights", program);
+    if (!Library<kShell32>().Find<decltype(ShellExecuteExW)>("ShellExecuteExW")(&execute))
+        ThrowLastError(L"Start with administrator rights", program);
     if (!execute.hProcess) ThrowError(ERROR_INVALID_HANDLE, L"Start with administrator rights", program);
     return Child(execute.hProcess, GetProcessId(execute.hProcess));
 }
@@ -77,12 +87,15 @@ bool MeasuredAccountsRights() {
         return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
     }();
     if (wine) return true;
+    const SystemLibrary& advapi32 = Library<kAdvapi32>();
     HANDLE raw = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
+    if (!advapi32.Find<decltype(OpenProcessToken)>("OpenProcessToken")(GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return false;
     const WaitableHandle token(raw);
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    return GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+    return advapi32.Find<decltype(GetTokenInformation)>("GetTokenInformation")(token.get(), TokenElevation, &elevation,
+                                                                               sizeof elevation, &size) &&
            !elevation.TokenIsElevated;
 }
 
@@ -104,7 +117,8 @@ std::optional<std::wstring> AsSeenElevated(const std::wstring& path) {
         wchar_t buffer[2048];
     } universal{};
     DWORD size = sizeof universal;
-    if (WNetGetUniversalNameW(path.c_str(), UNIVERSAL_NAME_INFO_LEVEL, &universal, &size) != NO_ERROR ||
+    const auto universalName = Library<kMpr>().Find<decltype(WNetGetUniversalNameW)>("WNetGetUniversalNameW");
+    if (universalName(path.c_str(), UNIVERSAL_NAME_INFO_LEVEL, &universal, &size) != NO_ERROR ||
         !universal.info.lpUniversalName)
         return std::nullopt;
     return std::wstring(universal.info.lpUniversalName);

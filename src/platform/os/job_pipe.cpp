@@ -8,13 +8,16 @@
 #include "platform/os/elevation.h"
 #include "platform/os/failure.h"
 #include "platform/os/handles.h"
+#include "platform/os/system_library.h"
 
 namespace platform {
 namespace {
 
 std::wstring RandomName() {
     unsigned char bytes[16];
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    static const SystemLibrary bcrypt(L"bcrypt.dll");
+    const auto random = bcrypt.Find<decltype(BCryptGenRandom)>("BCryptGenRandom");
+    if (!BCRYPT_SUCCESS(random(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         ThrowError(ERROR_GEN_FAILURE, L"Make a pipe's name");
     std::wstring name = L"\\\\.\\pipe\\brevlo-";
     for (const unsigned char byte : bytes) {
