@@ -300,6 +300,65 @@ int WhatIfEnded(const Command& command, const apply::Outcome& outcome, const std
     return ExitCodeOf(outcome);
 }
 
+// "/repair <program file> [/json] [/pipe <name>]": the interrupted job on the program finished or
+// undone, as the next job on it would, and nothing else.
+struct RepairCommand {
+    std::wstring programPath, pipe;
+    bool json = false;
+};
+
+std::optional<RepairCommand> ParseRepair(const std::vector<std::wstring>& args) {
+    RepairCommand command;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (Is(args[i], L"/json")) {
+            command.json = true;
+        } else if (Is(args[i], L"/pipe") && i + 1 < args.size() && command.pipe.empty()) {
+            command.pipe = args[++i];
+        } else if (!args[i].empty() && args[i][0] != L'/' && command.programPath.empty()) {
+            command.programPath = FullPath(args[i]);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (command.programPath.empty()) return std::nullopt;
+    return command;
+}
+
+int RunRepair(const RepairCommand& command, bool msi, const Writer& out, const Writer& error) {
+    std::optional<JobPipeClient> pipe;
+    if (!command.pipe.empty()) {
+        try {
+            pipe.emplace(command.pipe);
+        } catch (const Failure&) {
+            error(L"The pipe " + command.pipe + L" is not the one of the window that started this job. Nothing was changed.");
+            return kRefused;
+        }
+    }
+    apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
+        const apply::Repaired repaired = apply::RepairProgram(FolderOf(command.programPath), NameOf(command.programPath),
+                                                              pipe ? std::wstring() : UserDataFolder(), kLockWait);
+        judged.words = repaired.said.value_or(L"No interrupted upgrade or downgrade of " + command.programPath +
+                                              L" was found. Nothing was changed.");
+        if (repaired.failed) judged.kind = apply::Outcome::Kind::NotRepaired;
+    });
+    if (!outcome.unattended.empty()) outcome.words = outcome.unattended;
+    const int code = ExitCodeOf(outcome);
+    const std::wstring line = command.json || pipe
+                                  ? JsonObject()
+                                        .Text("operation", L"repair")
+                                        .Text("program", command.programPath)
+                                        .Text("outcome", OutcomeName(outcome))
+                                        .Number("code", msi ? MsiCodeOf(code) : code)
+                                        .TextOrNull("reason", outcome.kind == apply::Outcome::Kind::Done
+                                                                  ? outcome.words
+                                                                  : apply::HistoryReason(outcome))
+                                        .Line()
+                              : outcome.words.empty() ? outcome.failureText : outcome.words;
+    out(line);
+    if (pipe) pipe->Say("result " + ToUtf8(line));
+    return code;
+}
+
 int RunCommand(const Command& command, const Writer& out, const Writer& error, const JobPipeClient* pipe) {
     // A child of the window writes nothing of the user's: the window keeps the user's records.
     const std::wstring userFolder = pipe ? std::wstring() : UserDataFolder();
@@ -390,11 +449,13 @@ std::wstring Usage() {
                   L"      [/exit-codes msi]",
                   L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/json] [/whatif]",
                   L"      [/exit-codes msi]",
+                  L"  \"Brevlo Upgrade Manager.exe\" /repair <program file> [/json]",
                   L"  \"Brevlo Upgrade Manager.exe\" /?",
                   L"A signed program is only replaced by an upgrade with a valid signature of the same publisher",
                   L"(the signer's organisation and name); /allow-other-publisher accepts a valid signature of",
                   L"another publisher, never a broken one. An unsigned program takes any upgrade.",
                   L"/sha256 installs the upgrade only when the copy made of it has that SHA-256.",
+                  L"/repair finishes or undoes an interrupted upgrade or downgrade of the program, and nothing else.",
                   L"/json writes the result as one JSON object on one line instead of the line of text.",
                   L"/whatif makes every check the job would make and lists the job's plan, but changes nothing;",
                   L"it ends with the code the job would end with.",
@@ -459,6 +520,10 @@ int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out,
         if (args.size() == 1 && args[0] == L"/?") {
             out(Usage());
             return kDone;
+        }
+        if (!args.empty() && Is(args[0], L"/repair")) {
+            const auto repair = ParseRepair(args);
+            return repair ? RunRepair(*repair, msi, out, error) : wrong();
         }
         std::optional<Command> command;
         try {

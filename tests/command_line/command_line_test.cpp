@@ -33,6 +33,7 @@
 #include "support/other_process.h"
 #include "support/seams.h"
 #include "support/signing.h"
+#include "platform/os/job_pipe.h"
 #include "support/json_reader.h"
 #include "support/temp_folder.h"
 #include "support/test_drive.h"
@@ -63,7 +64,8 @@ std::string ReadAll(HANDLE pipe) {
 // pipes for its output.
 class Running {
 public:
-    explicit Running(const std::wstring& arguments, const std::wstring& folder = {}) {
+    // throughCmd: started by cmd.exe, so that its parent is not this process.
+    explicit Running(const std::wstring& arguments, const std::wstring& folder = {}, bool throughCmd = false) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE outRead, outWrite, errorRead, errorWrite;
         CreatePipe(&outRead, &outWrite, &inherit, 1 << 16);
@@ -78,6 +80,7 @@ public:
         startup.hStdOutput = outWrite;
         startup.hStdError = errorWrite;
         std::wstring commandLine = L"\"" + testing_support::BuildPath(BREVLO_EXE_PATH) + L"\" " + arguments;
+        if (throughCmd) commandLine = L"cmd.exe /c \"" + commandLine + L"\"";
         PROCESS_INFORMATION process{};
         // Wine under load sometimes fails a start for a moment: the start is tried again.
         DWORD error = 0;
@@ -1023,4 +1026,77 @@ TEST_F(CommandLineTest, AProgramFolderReachedThroughALinkIsRefusedBeforeAnyChang
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
         EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
+}
+
+// A child of a window takes nothing on trust: the version its window's user accepted must be the
+// upgrade's, and its pipe must be the one its own parent made; anything else is refused with
+// nothing changed.
+TEST_F(CommandLineTest, AChildRefusesWhatItsWindowDidNotGiveIt) {
+    const std::string older = ReadContent(testing_support::TestProgram(L"tiny_1_2_0_0.exe"));
+    const std::string newer = ReadContent(testing_support::TestProgram(L"tiny_1_10_0_0.exe"));
+    const std::wstring upgrade = upgrades / L"Tool_X(1.2).zup";
+    enum class Pipe { Ours, ThroughCmd, NotThere };
+    const struct {
+        const char* what;
+        std::wstring version;
+        Pipe pipe;
+        DWORD code;
+        std::string said;  // the refusal, in its words
+    } cases[] = {
+        {"the version accepted, our pipe", L"1.2.0.0", Pipe::Ours, 0, ""},
+        {"another version than the one accepted (the file swapped since the question)", L"1.1.0.0", Pipe::Ours, 2,
+         "The upgrade file is version 1.2.0.0, not version 1.1.0.0, which was accepted. Nothing was changed."},
+        {"a pipe its parent did not make", L"1.2.0.0", Pipe::ThroughCmd, 2,
+         " is not the one of the window that started this job. Nothing was changed."},
+        {"a pipe that is not there", L"1.2.0.0", Pipe::NotThere, 2,
+         " is not the one of the window that started this job. Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW((program / L"Tool X_old.exe").c_str());
+        program.Write(L"Tool X.exe", newer);
+        upgrades.Write(L"Tool_X(1.2).zup", older);
+        const platform::JobPipe pipe;
+        const std::wstring name = c.pipe == Pipe::NotThere ? L"\\\\.\\pipe\\brevlo-none" : pipe.Name();
+        const Result result = Running(L"/upgrade " + Quoted(upgrade) + L" " + Quoted(program / L"Tool X.exe") +
+                                          L" /allow-older-version " + c.version + L" /pipe " + name,
+                                      {}, c.pipe == Pipe::ThroughCmd)
+                                  .Finish();
+        EXPECT_EQ(result.code, c.code) << result.out << result.error;
+        if (c.code == 0) {
+            EXPECT_EQ(ReadContent(program / L"Tool X.exe"), older);
+            continue;
+        }
+        EXPECT_NE((result.out + result.error).find(c.said), std::string::npos) << result.out << result.error;
+        EXPECT_EQ(ReadContent(program / L"Tool X.exe"), newer);
+        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    }
+}
+
+// /repair finishes or undoes an interrupted job on the program, says which, and does nothing else.
+TEST_F(CommandLineTest, RepairFinishesAnInterruptedJobAndNothingElse) {
+    const std::wstring toolX = program / L"Tool X.exe";
+    Result result = RunUtility(L"/repair " + Quoted(toolX));
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    EXPECT_EQ(result.out, platform::ToUtf8(L"No interrupted upgrade or downgrade of " + toolX +
+                                           L" was found. Nothing was changed.\r\n"));
+    EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    // Cut after the program became the backup.
+    DeleteFileW(toolX.c_str());
+    program.Write(L"Tool X_old.exe", kVersion1);
+    program.Write(L"~bum00000001.tmp", Program("version 2"));
+    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                   L"~bum00000001.tmp", L"", std::to_wstring(Program("version 2").size()),
+                                   platform::FromUtf8(platform::Sha256Of(Program("version 2")))},
+                                  L"");
+    result = RunUtility(L"/repair " + Quoted(toolX) + L" /json");
+    EXPECT_EQ(result.code, 0u) << result.out << result.error;
+    const auto json = testing_support::ParseJson(result.out);
+    ASSERT_TRUE(json.has_value()) << result.out;
+    EXPECT_EQ(json->fields.at("operation").text, "repair");
+    EXPECT_EQ(json->fields.at("reason").text,
+              platform::ToUtf8(L"An upgrade of " + toolX + L" was interrupted on 01.23.10 at 09:12. It has been finished: "
+                                                           L"Tool X.exe is the new version, and Tool X_old.exe the previous one."));
+    EXPECT_EQ(ReadContent(toolX), Program("version 2"));
+    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
 }

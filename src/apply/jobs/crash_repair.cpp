@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "apply/jobs/history.h"
+#include "apply/jobs/job_frame.h"
 #include "apply/jobs/plan.h"
 #include "apply/jobs/kinds.h"
 #include "apply/records/journal.h"
@@ -244,6 +245,16 @@ std::optional<std::wstring> RepairWhereProgramsAreMissing(const std::wstring& fo
     }
     if (said.empty()) return std::nullopt;
     return said;
+}
+
+Repaired RepairProgram(const std::wstring& programFolder, const std::wstring& programFile,
+                       const std::wstring& userFolder, unsigned long lockWait) {
+    Request request;
+    request.programFolder = programFolder;
+    request.userFolder = userFolder;
+    request.lockWait = lockWait;
+    ProgramLock lock = TakeTheProgramsLock(request, programFile);
+    return RepairBeforeJob(lock.Folder(), programFile, userFolder);
 }
 
 Repaired RepairBeforeJob(const HeldFolder& folder, const std::wstring& programFile, const std::wstring& userFolder) {

@@ -35,4 +35,10 @@ struct Repaired {
 Repaired RepairBeforeJob(const platform::HeldFolder& folder, const std::wstring& programFile,
                          const std::wstring& userFolder);
 
+// The same on its own, as the command line's /repair asks: the program's lock taken, waiting up
+// to lockWait milliseconds for another instance's job. Refusal (NeedsRights, InUse, or a link on
+// the way) when it cannot be taken.
+Repaired RepairProgram(const std::wstring& programFolder, const std::wstring& programFile,
+                       const std::wstring& userFolder, unsigned long lockWait);
+
 }  // namespace apply

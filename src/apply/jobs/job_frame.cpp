@@ -67,8 +67,7 @@ std::wstring AsideName(const HeldFolder& folder, const std::wstring& name) {
     return IsFileIn(folder, name) ? FreeTemporaryName(folder.Path(), kOwnFilePrefix) : std::wstring();
 }
 
-ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
-                           std::initializer_list<std::wstring> names) {
+ProgramLock TakeTheProgramsLock(const Request& request, const std::wstring& programFile) {
     const std::wstring program = request.programFolder + programFile;
     if (!request.userFolder.empty()) RefuseRecordsThroughLinks(request.userFolder);
     ProgramLock lock = OpenTheProgramsFolder(request.programFolder, programFile);
@@ -97,6 +96,14 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
                               L" is still running. Try again later. Nothing was changed.",
                           Refusal::Kind::InUse);
     }
+    return lock;
+}
+
+ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
+                           std::initializer_list<std::wstring> names) {
+    const std::wstring program = request.programFolder + programFile;
+    ProgramLock lock = TakeTheProgramsLock(request, programFile);
+    const std::wstring journal = JournalName(programFile);
     try {
         for (const std::wstring& name : names) lock.Folder().Attributes(name);
         lock.Folder().Attributes(programFile);

@@ -25,6 +25,9 @@ std::wstring AsideName(const platform::HeldFolder& folder, const std::wstring& n
 // change.
 platform::ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
                                      std::initializer_list<std::wstring> names);
+// The first half of that: the program's lock, in its folder as itself, its names of ours no
+// other thing's, waited for as long as the caller wants.
+platform::ProgramLock TakeTheProgramsLock(const Request& request, const std::wstring& programFile);
 
 // Refuses the job, before its first change, while another program holds one of its files so that
 // it could not be replaced, renamed or removed: the program (it runs, or has it open), and the
