@@ -103,6 +103,8 @@ private:
     apply::Outcome RunJob(const apply::JobKind& kind, apply::Request request, apply::HistoryLine& history);
     // The same job in a child of the utility with the rights it needs (job_in_child.cpp).
     apply::Outcome RunJobInChild(const apply::JobKind& kind, const apply::Request& request, apply::HistoryLine& history);
+    // The interrupted job on program repaired so, and the user told.
+    void RepairInChild(const std::wstring& program);
     void Tell(const apply::Outcome& outcome);
     void AdvanceToProgramFile();
     std::wstring ProgramFolderToOpen();

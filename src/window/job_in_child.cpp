@@ -3,6 +3,7 @@
 // every check again from the files; the window hears its progress and result over a pipe of its
 // own, takes its exit code for the outcome, and confirms what the result says was installed.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
 #include "platform/os/job_pipe.h"
+#include "platform/os/on_failure.h"
+#include "platform/os/shell.h"
 #include "platform/os/paths.h"
 #include "platform/os/sha256.h"
 #include "platform/os/text.h"
@@ -40,7 +43,60 @@ std::vector<std::wstring> AsSeenElevated(const std::vector<std::wstring>& words)
     return seen;
 }
 
+// What a child said: its exit code, and the last result it sent.
+struct Said {
+    unsigned long code = 0;
+    std::string result;
+};
+
+// The child started with args and its pipe, and heard until it ends; nothing when the user
+// declined the prompt. Progress goes to the bar of progress's making.
+template <class Progress>
+std::optional<Said> RunChild(HWND__* owner, std::vector<std::wstring> args, const Progress& progress) {
+    platform::JobPipe pipe;
+    args.insert(args.end(), {L"/pipe", pipe.Name()});
+    platform::Child child;
+    try {
+        child = platform::StartElevated(owner, platform::QuotedArguments(args));
+    } catch (const platform::Failure& failure) {
+        if (failure.Number() != platform::kCancelled) throw;
+        return std::nullopt;
+    }
+    Said said;
+    {
+        auto bar = progress();
+        platform::RunLong([&] {
+            pipe.Hear(child.Process(), child.Id(), [&](const std::string& line) {
+                unsigned long long done = 0, total = 0;
+                if (std::sscanf(line.c_str(), "progress %llu %llu", &done, &total) == 2)
+                    bar.Progress(done, total);
+                else if (line.rfind("result ", 0) == 0)
+                    said.result = line.substr(7);
+            });
+        });
+    }
+    said.code = child.Wait();
+    return said;
+}
+
 }  // namespace
+
+void frmUpgrade::RepairInChild(const std::wstring& program) {
+    platform::WithRecovery(
+        [&] {
+            const auto said =
+                RunChild(Handle(), AsSeenElevated({L"/repair", program}), [&] { return platform::LongJob(*this, prgCopy); });
+            if (!said) {
+                platform::ShowMessage(L"Administrator rights were not given, so the interrupted upgrade or downgrade of " +
+                                      program + L" was not repaired. It will be tried again at the next start.");
+                return;
+            }
+            const auto result = command_line::ReadChildResult(said->result);
+            if (result) platform::ShowMessage(result->reason);
+            apply::ForgetPointerOnceDone(platform::UserDataFolder(), program);
+        },
+        [&](const platform::Failure& failure) { platform::ShowMessage(platform::RunTimeErrorText(failure)); });
+}
 
 apply::Outcome frmUpgrade::RunJobInChild(const apply::JobKind& kind, const apply::Request& request,
                                          apply::HistoryLine& history) {
@@ -55,32 +111,11 @@ apply::Outcome frmUpgrade::RunJobInChild(const apply::JobKind& kind, const apply
         std::vector<std::wstring> args = AsSeenElevated(*words);
         history.TakeBefore();
         const apply::PointerWhileAway pointer(kind, request, state.strProgramFile);
-        platform::JobPipe pipe;
-        args.insert(args.end(), {L"/pipe", pipe.Name()});
-        platform::Child child;
-        try {
-            child = platform::StartElevated(Handle(), platform::QuotedArguments(args));
-        } catch (const platform::Failure& failure) {
-            if (failure.Number() != platform::kCancelled) throw;
-            throw apply::Refusal(L"Administrator rights were not given. Nothing was changed.");
-        }
-        std::string said;
-        {
-            platform::LongJob copying(*this, prgCopy);
-            platform::RunLong([&] {
-                pipe.Hear(child.Process(), child.Id(), [&](const std::string& line) {
-                    unsigned long long done = 0, total = 0;
-                    if (std::sscanf(line.c_str(), "progress %llu %llu", &done, &total) == 2)
-                        copying.Progress(done, total);
-                    else if (line.rfind("result ", 0) == 0)
-                        said = line.substr(7);
-                });
-            });
-        }
-        const unsigned long code = child.Wait();
+        const auto said = RunChild(Handle(), args, [&] { return platform::LongJob(*this, prgCopy); });
+        if (!said) throw apply::Refusal(L"Administrator rights were not given. Nothing was changed.");
         // The child's words are taken for its reasons, never for its outcome.
-        const auto result = command_line::ReadChildResult(said);
-        outcome = command_line::OutcomeOfChild(code, result.value_or(command_line::ChildResult{}));
+        const auto result = command_line::ReadChildResult(said->result);
+        outcome = command_line::OutcomeOfChild(said->code, result.value_or(command_line::ChildResult{}));
         if (outcome.kind == apply::Outcome::Kind::NeedsRights)
             outcome.words = L"Changing " + platform::WithoutTrailingSlash(request.programFolder) +
                             L" was refused even with administrator rights. Nothing was changed.";

@@ -15,10 +15,14 @@ void frmUpgrade::Form_Load() {
     ShowMessage(Lines({L"Please be sure that program that you're upgrading or downgrading has",
                        L"been shut down before you continue with the upgrade/downgrade process."}));
     // A job cut off by a crash or a power cut is finished or undone before anything else.
+    // One in a folder this process may not change is repaired by a child with the rights it needs.
+    std::vector<std::wstring> needsRights;
     WithRecovery([&] {
-        if (const auto recovered = apply::RecoverInterruptedJobs(UserDataFolder())) ShowMessage(*recovered);
+        if (const auto recovered = apply::RecoverInterruptedJobs(UserDataFolder(), nullptr, &needsRights))
+            ShowMessage(*recovered);
     },
                  [&](const Failure& failure) { ShowMessage(RunTimeErrorText(failure)); });
+    for (const std::wstring& program : needsRights) RepairInChild(program);
     lblHelp.SetCaption(texts::kHelpUpgradeStep1);
     state.strAppFolder = WithTrailingSlash(ApplicationFolder());
     const std::wstring documents = SpecialFolderPath(kDocumentsFolder);

@@ -20,6 +20,8 @@
 #include "platform/os/text.h"
 #include "support/faults.h"
 #include "support/form_fixture.h"
+#include "support/journals.h"
+#include "support/links.h"
 #include "support/temp_folder.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
@@ -122,6 +124,61 @@ TEST_F(JobInChildTest, AChildThatStillMayNotChangeTheFolderIsSaidOnce) {
                                         L" was refused even with administrator rights. Nothing was changed."});
     EXPECT_TRUE(form->Loaded());
     EXPECT_EQ(ReadContent(programFolder / L"Tool X.exe"), Program("old build"));
+}
+
+// A job cut off in a folder the window may not change is repaired at start by a child with the
+// rights it needs, through /repair; the user is told, and the pointer goes once the journal has.
+TEST_F(JobInChildTest, AJobCutOffInAFolderThatNeedsRightsIsRepairedByAChildAtStart) {
+    DeleteFileW((programFolder / L"Tool X.exe").c_str());
+    programFolder.Write(L"Tool X_old.exe", Program("old build"));
+    programFolder.Write(L"~bum00000001.tmp", Program("new build"));
+    const std::wstring user = appData / L"Brevlo Upgrade Manager";
+    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", programFolder.Path(), L"Tool X.exe",
+                                   L"Tool X_old.exe", L"~bum00000001.tmp", L"",
+                                   std::to_wstring(Program("new build").size()),
+                                   platform::FromUtf8(platform::Sha256Of(Program("new build")))},
+                                  user);
+    Start();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].rfind(L"\"/repair\" \"" + programFolder / L"Tool X.exe" + L"\" \"/pipe\" ", 0), 0u)
+        << platform::ToUtf8(started[0]);
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages().back(), L"An upgrade of " + programFolder / L"Tool X.exe" +
+                                              L" was interrupted on 01.23.10 at 09:12. It has been finished: Tool X.exe "
+                                              L"is the new version, and Tool X_old.exe the previous one.");
+    EXPECT_EQ(ReadContent(programFolder / L"Tool X.exe"), Program("new build"));
+    EXPECT_EQ(ReadContent(programFolder / L"Tool X_old.exe"), Program("old build"));
+    EXPECT_TRUE(testing_support::PointerFiles(user).empty());
+}
+
+// A program folder reached through a link, the folder itself or one above it, is refused with its
+// words before any change.
+TEST_F(JobInChildTest, AProgramFolderReachedThroughALinkIsRefused) {
+    const std::wstring folder = platform::WithoutTrailingSlash(programFolder.Path());
+    const struct {
+        const char* what;
+        std::wstring link, leadsTo, through;
+    } cases[] = {
+        {"the folder", programFiles / L"Linked", folder, programFiles / L"Linked\\"},
+        {"a folder above it", documents / L"Above", platform::WithoutTrailingSlash(programFiles.Path()),
+         documents / L"Above\\Tool X\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::Links links;
+        if (!links.To(c.link, c.leadsTo)) GTEST_SKIP() << "no links can be made here";
+        ChooseBoth();
+        form->Dir1.SetPath(platform::WithoutTrailingSlash(c.through));
+        ASSERT_TRUE(ClickFile(L"Tool X.exe"));
+        ASSERT_EQ(form->state.strProgramFolder, c.through);
+        messages.Clear();
+        testing_support::Press(*form, ID_CMD_OPENOK);
+        EXPECT_EQ(messages.Messages(), std::vector<std::wstring>{c.link + L" is a link to " + c.leadsTo + L". Give the path " +
+                                                                 c.leadsTo + L" itself. Nothing was changed."});
+        EXPECT_TRUE(started.empty());
+        EXPECT_EQ(testing_support::ListNames(programFolder.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        form.reset();
+    }
 }
 
 // The child's command line splits back into its words, whatever a path holds.

@@ -171,7 +171,8 @@ void RemoveLeftovers(const HeldFolder& folder) {
 
 }  // namespace
 
-std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed) {
+std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed,
+                                                   std::vector<std::wstring>* needsRights) {
     // A brief lock is waited out here as within a job.
     const Patience patience;
     std::optional<HeldFolder> records;
@@ -210,6 +211,10 @@ std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolde
                 RemovePointerNamed(*records, name);
         },
                      [&](const Failure& failure) {
+                         if (needsRights && IsDenied(failure)) {
+                             needsRights->push_back(FolderOf(pointer) + pointer.program);
+                             return;
+                         }
                          anyFailed = true;
                          Add(said, Interrupted(*kind, FolderOf(pointer) + pointer.program, pointer.date,
                                                pointer.time) +

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os/held_folder.h"
 
@@ -15,8 +16,11 @@ namespace apply {
 // the next start tries again). A damaged journal, or one that names a link, is reported and kept
 // aside beside its program, never acted on; a damaged pointer is reported and removed. A journal whose folder cannot be reached now keeps its pointer.
 // A job another instance is running now is left alone. While userFolder is a link, nothing is read
-// or repaired: the words say so, and failed is set.
-std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed = nullptr);
+// or repaired: the words say so, and failed is set. needsRights, when given, gets the programs
+// whose folder this process may not change, instead of words: a process with the rights repairs
+// them (their pointers stay).
+std::optional<std::wstring> RecoverInterruptedJobs(const std::wstring& userFolder, bool* failed = nullptr,
+                                                   std::vector<std::wstring>* needsRights = nullptr);
 
 // The jobs cut off in folder (ending in "\") whose program is not there now (cut between its
 // renames), found by their journals beside it when no pointer led to them: each is repaired as

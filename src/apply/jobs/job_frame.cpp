@@ -188,9 +188,13 @@ PointerWhileAway::PointerWhileAway(const JobKind& kind, const Request& request, 
 }
 
 PointerWhileAway::~PointerWhileAway() {
-    if (userFolder_.empty()) return;
+    if (!userFolder_.empty()) ForgetPointerOnceDone(userFolder_, folder_ + programFile_);
+}
+
+void ForgetPointerOnceDone(const std::wstring& userFolder, const std::wstring& program) {
+    const std::wstring folder = FolderOf(program), programFile = NameOf(program);
     SkippingFailures([&] {
-        if (Journal(HeldFolder::Itself(folder_), programFile_, L"").Gone()) RemovePointer(userFolder_, folder_ + JournalName(programFile_));
+        if (Journal(HeldFolder::Itself(folder), programFile, L"").Gone()) RemovePointer(userFolder, folder + JournalName(programFile));
     });
 }
 

@@ -51,6 +51,9 @@ unsigned AttributesOf(const platform::HeldFolder& folder, const std::wstring& na
 // not change it: the job then needs rights that this process has not.
 bool NeedsRightsFor(const Request& request, const std::wstring& programFile);
 
+// The pointer in userFolder to the journal of program (a full path), once that journal is gone.
+void ForgetPointerOnceDone(const std::wstring& userFolder, const std::wstring& program);
+
 // The user's record of a job of kind that another process does for this one: the pointer to its
 // journal, written before that process starts and, once the journal is gone, removed.
 class PointerWhileAway {
