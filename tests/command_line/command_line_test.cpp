@@ -160,6 +160,17 @@ protected:
         program.Write(L"Tool X.exe", kVersion1);
         upgrades.Write(L"Tool_X(2.0).zup", Program("version 2"));
     }
+    // An upgrade to "version 2" cut off after the program became the backup, its journal with no
+    // pointer to it.
+    void CutAfterTheProgramBecameTheBackup() {
+        DeleteFileW((program / L"Tool X.exe").c_str());
+        program.Write(L"Tool X_old.exe", kVersion1);
+        program.Write(L"~bum00000001.tmp", Program("version 2"));
+        testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                       L"~bum00000001.tmp", L"", std::to_wstring(Program("version 2").size()),
+                                       platform::FromUtf8(platform::Sha256Of(Program("version 2")))},
+                                      L"");
+    }
     Result Upgrade(const std::wstring& upgrade = L"Tool_X(2.0).zup", const std::wstring& target = L"Tool X.exe") {
         return RunUtility(L"/upgrade " + Quoted(upgrades / upgrade) + L" " + Quoted(program / target));
     }
@@ -916,13 +927,7 @@ TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
 // A job cut between its renames leaves no program under its name, and here no pointer either:
 // the journal beside it is found, the job finished, and the program chosen again.
 TEST_F(CommandLineTest, AJobCutBetweenItsRenamesIsFoundBesideTheProgramAndRepairedFirst) {
-    DeleteFileW((program / L"Tool X.exe").c_str());
-    program.Write(L"Tool X_old.exe", kVersion1);
-    program.Write(L"~bum00000001.tmp", Program("version 2"));
-    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                                   L"~bum00000001.tmp", L"", std::to_wstring(Program("version 2").size()),
-                                   platform::FromUtf8(platform::Sha256Of(Program("version 2")))},
-                                  L"");
+    CutAfterTheProgramBecameTheBackup();
     const Result result = RunUtility(L"/downgrade " + Quoted(program / L"Tool X.exe"));
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_NE(result.error.find(platform::ToUtf8(L"An upgrade of " + program / L"Tool X.exe" +
@@ -1082,13 +1087,7 @@ TEST_F(CommandLineTest, RepairFinishesAnInterruptedJobAndNothingElse) {
                                            L" was found. Nothing was changed.\r\n"));
     EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     // Cut after the program became the backup.
-    DeleteFileW(toolX.c_str());
-    program.Write(L"Tool X_old.exe", kVersion1);
-    program.Write(L"~bum00000001.tmp", Program("version 2"));
-    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"Tool X_old.exe",
-                                   L"~bum00000001.tmp", L"", std::to_wstring(Program("version 2").size()),
-                                   platform::FromUtf8(platform::Sha256Of(Program("version 2")))},
-                                  L"");
+    CutAfterTheProgramBecameTheBackup();
     result = RunUtility(L"/repair " + Quoted(toolX) + L" /json");
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     const auto json = testing_support::ParseJson(result.out);
