@@ -14,6 +14,7 @@
 #include "apply/rules/selection.h"
 #include "apply/jobs/upgrade.h"
 #include "command_line/json.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
 #include "platform/os/files.h"
 #include "platform/os/folder_entries.h"
@@ -176,9 +177,25 @@ bool IsOneOfTheJobsFiles(const Command& command) {
 // The words when the log, or a folder on its way, is a link; nothing when it is itself, or when it
 // cannot be opened (the history then says that it could not be written). It is made when missing,
 // so that a link that leads nowhere yet is found too.
-std::optional<std::wstring> LogThroughLink(const std::wstring& log) {
+// Whether the name of log is listed in its folder (Wine lists a link that leads nowhere as no more
+// files to list).
+bool Listed(const std::wstring& log) {
     try {
-        HeldFolder::Itself(FolderOf(log)).Append(NameOf(log), {});
+        return Lookup(log).has_value();
+    } catch (const Failure& failure) {
+        return failure.Number() == kNoMoreFiles;
+    }
+}
+
+// make: the log made when it is not there, as a job makes it; a what-if only looks, and finds
+// the same: a name listed yet not there is a link that leads nowhere.
+std::optional<std::wstring> LogThroughLink(const std::wstring& log, bool make) {
+    try {
+        const HeldFolder folder = HeldFolder::Itself(FolderOf(log));
+        if (make)
+            folder.Append(NameOf(log), {});
+        else if (!folder.Attributes(NameOf(log)) && Listed(log))
+            throw LinkFound(log, {});
     } catch (const LinkFound& link) {
         const std::wstring target = EqualsNoCase(link.Path(), log) ? link.LeadsTo() : Join(link.LeadsTo(), NameOf(log));
         return L"The log file " + log + L" is a link to " + target + L". Nothing was changed.";
@@ -533,9 +550,10 @@ int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out,
         if (!command) return wrong();
         command->msi = msi;
         // A refusal before the job: its words, as the line or the object.
+        // Its one line of result too, as every end of a command has.
         const auto refuse = [&](const std::wstring& words) {
             error(words);
-            if (command->json) out(JsonRefusal(*command, words));
+            out(command->json ? JsonRefusal(*command, words) : words);
             return kRefused;
         };
         // Before anything is written anywhere: the log must be a file, none of the job's files,
@@ -546,8 +564,8 @@ int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out,
             error(L"The log file cannot be one of the files the job changes.");
             return wrong();
         }
-        // A what-if writes no log, so it makes none to look at.
-        if (const auto link = command->log.empty() || command->whatIf ? std::nullopt : LogThroughLink(command->log))
+        // A what-if writes no log, yet meets the refusal the job would.
+        if (const auto link = command->log.empty() ? std::nullopt : LogThroughLink(command->log, !command->whatIf))
             return refuse(*link);
         // A child of a window speaks to its window's pipe alone, in the JSON object.
         std::optional<JobPipeClient> pipe;

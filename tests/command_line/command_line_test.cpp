@@ -877,11 +877,14 @@ TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
              records + L"\\history.log could not be written: " + records + L" is a link to " + systemPath + L".\n"},
         {"the log is a link to a system file",
          [&](testing_support::Links& links) { return links.To(logs / L"upgrade.log", victim); },
-         {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 2, L"",
+         {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 2,
+         L"The log file " + logs / L"upgrade.log" + L" is a link to " + victim + L". Nothing was changed.\n",
          L"The log file " + logs / L"upgrade.log" + L" is a link to " + victim + L". Nothing was changed.\n"},
         {"the log's folder is a link",
          [&](testing_support::Links& links) { return links.To(logs / L"Brevlo", systemPath); },
-         {L"/upgrade", zup, toolX, L"/log", logs / L"Brevlo\\upgrade.log"}, 2, L"",
+         {L"/upgrade", zup, toolX, L"/log", logs / L"Brevlo\\upgrade.log"}, 2,
+         L"The log file " + logs / L"Brevlo\\upgrade.log" + L" is a link to " + system / L"upgrade.log" +
+             L". Nothing was changed.\n",
          L"The log file " + logs / L"Brevlo\\upgrade.log" + L" is a link to " + system / L"upgrade.log" +
              L". Nothing was changed.\n"},
         {"the log is a link to the backup to be",
@@ -889,7 +892,8 @@ TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
              DeleteFileW((program / L"Tool X_old.exe").c_str());
              return links.To(logs / L"upgrade.log", program / L"Tool X_old.exe");
          },
-         {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 2, L"",
+         {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 2,
+         L"The log file " + logs / L"upgrade.log" + L" is a link to another file. Nothing was changed.\n",
          L"The log file " + logs / L"upgrade.log" + L" is a link to another file. Nothing was changed.\n", false,
          false},
         {"the log is another name of the backup",
@@ -901,13 +905,23 @@ TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
         {"the upgrade file is a device", [](testing_support::Links&) { return true; }, {L"/upgrade", L"nul", toolX}, 2,
          L"The upgrade file \\\\.\\nul has the name of a device, not of a file. Nothing was changed.\n", L"", true},
         {"the log is a device", [](testing_support::Links&) { return true; },
-         {L"/downgrade", toolX, L"/log", L"NUL"}, 2, L"",
+         {L"/downgrade", toolX, L"/log", L"NUL"}, 2,
+         L"The log file \\\\.\\NUL has the name of a device, not of a file. Nothing was changed.\n",
          L"The log file \\\\.\\NUL has the name of a device, not of a file. Nothing was changed.\n"},
     };
     for (const Case& c : cases) {
         testing_support::Links links;
         program.Write(L"Tool X_old.exe", Program("version 0"));
         if (!c.plant(links)) GTEST_SKIP() << "no links can be made here";
+        // The dry run first, on the same folder: the code the job ends with, and nothing changed.
+        {
+            std::vector<std::wstring> dry = c.args;
+            dry.push_back(L"/whatif");
+            RunHere whatIf;
+            EXPECT_EQ(whatIf.Run(dry), c.code) << c.what << ", what if: " << platform::ToUtf8(whatIf.out + whatIf.error);
+            EXPECT_EQ(ReadContent(toolX), kVersion1) << c.what;
+            EXPECT_FALSE(testing_support::Exists(records + L"\\history.log")) << c.what;
+        }
         RunHere run;
         EXPECT_EQ(run.Run(c.args), c.code) << c.what << ": " << platform::ToUtf8(run.out + run.error);
         EXPECT_EQ(run.out, c.out) << c.what;
