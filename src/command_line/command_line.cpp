@@ -79,6 +79,10 @@ std::string Sha256Given(const std::wstring& word) {
     return hex.size() == 64 ? hex : std::string();
 }
 
+// A path in full, but a device's name as it was typed: its full path ("\\.\CON") is none the
+// user wrote.
+std::wstring AsTyped(const std::wstring& word) { return apply::IsDeviceName(NameOf(word)) ? word : FullPath(word); }
+
 // Nothing when the words are not a command.
 std::optional<Command> Parse(const std::vector<std::wstring>& args) {
     Command command;
@@ -106,9 +110,9 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
         } else if (Is(args[i], L"/pipe") && i + 1 < args.size() && command.pipe.empty()) {
             command.pipe = args[++i];
         } else if (Is(args[i], L"/log") && i + 1 < args.size() && command.log.empty()) {
-            command.log = FullPath(args[++i]);
+            command.log = AsTyped(args[++i]);
         } else if (!args[i].empty() && args[i][0] != L'/') {
-            files.push_back(FullPath(args[i]));
+            files.push_back(AsTyped(args[i]));
         } else {
             return std::nullopt;
         }

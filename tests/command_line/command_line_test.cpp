@@ -44,6 +44,10 @@ using testing_support::TempFolder;
 
 namespace {
 
+// What the command line says of a name that is no program's.
+const std::wstring kNoProgram = L" is none to upgrade or downgrade: its name must end in .exe, and not in _old.exe as a "
+                                L"backup's does. Nothing was changed.\r\n";
+
 // The installed program: a whole one, since a downgrade puts back only a whole program.
 const std::string kVersion1 = testing_support::Program("version 1");
 
@@ -223,18 +227,22 @@ TEST_F(CommandLineTest, EachRuleAndCheckRefusesWithItsTextAndChangesNothing) {
     } cases[] = {
         {"no marker in the upgrade file's name",
          L"/upgrade " + Quoted(upgrades / L"(1.2)Tool_X.zup") + L" " + Quoted(program / L"Tool X.exe"),
-         "You've selected the wrong file. Please choose the Upgrade File.\r\n"},
+         platform::ToUtf8(L"The upgrade file " + upgrades / L"(1.2)Tool_X.zup" +
+                          L" is none: its name must end in .zup, and begin with the program's name, its spaces written "
+                          L"as _ (Tool_X(2.0).zup for Tool X.exe). Nothing was changed.\r\n")},
         {"another program's upgrade",
          L"/upgrade " + Quoted(upgrades / L"Other(2.0).zup") + L" " + Quoted(program / L"Tool X.exe"),
-         "You cannot upgrade with selected file. Please select\r\nanother file and try again. Tool X.exe <> Other.exe\r\n"},
+         platform::ToUtf8(L"The upgrade file " + upgrades / L"Other(2.0).zup" + L" is for Other.exe, not for " +
+                          program / L"Tool X.exe" + L". Nothing was changed.\r\n")},
         {"a backup named as the program",
          L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " + Quoted(program / L"Tool X_old.exe"),
-         "You've selected the wrong file. Please choose the Program File.\r\n"},
+         platform::ToUtf8(L"The program file " + program / L"Tool X_old.exe" + kNoProgram)},
         {"a damaged upgrade file",
          L"/upgrade " + Quoted(upgrades / L"Tool_X(3.0).zup") + L" " + Quoted(program / L"Tool X.exe"),
          "The upgrade file is damaged or incomplete: it is not a whole Windows program. Nothing was changed.\r\n"},
         {"a downgrade without a backup", L"/downgrade " + Quoted(upgrades / L"Tool X.exe"),
-         "Backup copy of the program does not exist. Downgrade not possible.\r\n"},
+         platform::ToUtf8(L"There is no backup " + upgrades / L"Tool X_old.exe" + L" to put back: " +
+                          upgrades / L"Tool X.exe" + L" cannot be downgraded. Nothing was changed.\r\n")},
     };
     upgrades.Write(L"Tool X.exe", "no backup beside it");
     for (const Case& c : cases) {
@@ -486,7 +494,7 @@ TEST_F(CommandLineTest, ANameThatIsNoProgramsOrNoFileIsRefusedByName) {
     elsewhere.MakeFolder(L"Tool X.exe");
     elsewhere.MakeFolder(L"Tool_X(3.0).zup");
     const std::wstring zup = Quoted(upgrades / L"Tool_X(2.0).zup");
-    const std::string wrongProgram = "You've selected the wrong file. Please choose the Program File.\r\n";
+    const auto wrongProgram = [&](const std::wstring& path) { return platform::ToUtf8(L"The program file " + path + kNoProgram); };
     const auto sentence = [](const std::wstring& what, const std::wstring& path, const wchar_t* is) {
         return platform::ToUtf8(L"The " + what + L" " + path + is + L" Nothing was changed.\r\n");
     };
@@ -495,10 +503,11 @@ TEST_F(CommandLineTest, ANameThatIsNoProgramsOrNoFileIsRefusedByName) {
         std::wstring arguments;
         std::string out;
     } cases[] = {
-        {"a .bak copy", L"/upgrade " + zup + L" " + Quoted(program / L"Tool X.exe.bak"), wrongProgram},
-        {"an .old copy", L"/downgrade " + Quoted(program / L"Tool X.exe.old"), wrongProgram},
+        {"a .bak copy", L"/upgrade " + zup + L" " + Quoted(program / L"Tool X.exe.bak"),
+         wrongProgram(program / L"Tool X.exe.bak")},
+        {"an .old copy", L"/downgrade " + Quoted(program / L"Tool X.exe.old"), wrongProgram(program / L"Tool X.exe.old")},
         {"a name the upgrade would not replace itself", L"/upgrade " + zup + L" " + Quoted(program / L"Tool X.exe.exe"),
-         wrongProgram},
+         wrongProgram(program / L"Tool X.exe.exe")},
         {"a folder as the program", L"/upgrade " + zup + L" " + Quoted(elsewhere / L"Tool X.exe"),
          sentence(L"program file", elsewhere / L"Tool X.exe", L" is a folder, not a file.")},
         {"a folder to downgrade", L"/downgrade " + Quoted(elsewhere / L"Tool X.exe"),
@@ -901,13 +910,13 @@ TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
          {L"/upgrade", zup, toolX, L"/log", logs / L"upgrade.log"}, 1, L"",
          L"The log file cannot be one of the files the job changes.\n" + command_line::Usage() + L"\n"},
         {"the program is a device", [](testing_support::Links&) { return true; }, {L"/downgrade", L"CON"}, 2,
-         L"The program file \\\\.\\CON has the name of a device, not of a file. Nothing was changed.\n", L"", true},
+         L"The program file CON has the name of a device, not of a file. Nothing was changed.\n", L"", true},
         {"the upgrade file is a device", [](testing_support::Links&) { return true; }, {L"/upgrade", L"nul", toolX}, 2,
-         L"The upgrade file \\\\.\\nul has the name of a device, not of a file. Nothing was changed.\n", L"", true},
+         L"The upgrade file nul has the name of a device, not of a file. Nothing was changed.\n", L"", true},
         {"the log is a device", [](testing_support::Links&) { return true; },
          {L"/downgrade", toolX, L"/log", L"NUL"}, 2,
-         L"The log file \\\\.\\NUL has the name of a device, not of a file. Nothing was changed.\n",
-         L"The log file \\\\.\\NUL has the name of a device, not of a file. Nothing was changed.\n"},
+         L"The log file NUL has the name of a device, not of a file. Nothing was changed.\n",
+         L"The log file NUL has the name of a device, not of a file. Nothing was changed.\n"},
     };
     for (const Case& c : cases) {
         testing_support::Links links;

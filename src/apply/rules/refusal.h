@@ -16,6 +16,9 @@ public:
     // NeedsRights: the user may not change the program's folder; Rule: any other refusal.
     enum class Kind { Rule, AlreadyDone, NotRepaired, InUse, NeedsRights };
     explicit Refusal(std::wstring message, Kind kind = Kind::Rule) : message_(std::move(message)), kind_(kind) {}
+    // With the words a command line says instead.
+    Refusal(std::wstring message, std::wstring unattended)
+        : message_(std::move(message)), kind_(Kind::Rule), unattended_(std::move(unattended)) {}
     const std::wstring& Message() const { return message_; }
     Kind GetKind() const { return kind_; }
     // The words for a command line, where they differ (what to do next is another thing there);

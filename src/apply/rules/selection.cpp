@@ -27,10 +27,16 @@ std::wstring NameOnDisk(const wchar_t* what, const std::wstring& folder, const s
     return entry->name;
 }
 
+[[noreturn]] void RefuseProgramFile(const std::wstring& path) {
+    throw Refusal(kWrongProgramFile, L"The program file " + path +
+                                         L" is none to upgrade or downgrade: its name must end in .exe, and not in "
+                                         L"_old.exe as a backup's does. Nothing was changed.");
+}
+
 // A program's file name: its name without ".exe", refused when it is none or a backup's.
-std::wstring ProgramNameOf(const std::wstring& programFile) {
+std::wstring ProgramNameOf(const std::wstring& folder, const std::wstring& programFile) {
     const auto programName = ProgramName(programFile);
-    if (!programName || IsBackupName(programFile)) throw Refusal(kWrongProgramFile);
+    if (!programName || IsBackupName(programFile)) RefuseProgramFile(folder + programFile);
     return *programName;
 }
 
@@ -45,7 +51,11 @@ std::wstring NotThisProgram(const std::wstring& programName, const std::wstring&
 UpgradeFileChoice ChooseUpgradeFile(const std::wstring& folder, const std::wstring& name) {
     const std::wstring file = NameOnDisk(L"upgrade file", folder, name);
     const auto baseName = UpgradeBaseName(file);
-    if (!baseName) throw Refusal(kWrongUpgradeFile);
+    if (!baseName)
+        throw Refusal(kWrongUpgradeFile, L"The upgrade file " + folder + file +
+                                             L" is none: its name must end in .zup, and begin with the program's name, "
+                                             L"its spaces written as _ (Tool_X(2.0).zup for Tool X.exe). Nothing was "
+                                             L"changed.");
     CheckUpgradeFile(folder + file);
     return {file, *baseName};
 }
@@ -53,8 +63,11 @@ UpgradeFileChoice ChooseUpgradeFile(const std::wstring& folder, const std::wstri
 ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std::wstring& baseName,
                                      const std::wstring& folder, const std::wstring& name, bool otherPublisher) {
     const std::wstring file = NameOnDisk(L"program file", folder, name);
-    const std::wstring programName = ProgramNameOf(file);
-    if (!EqualsNoCase(programName, baseName)) throw Refusal(NotThisProgram(programName, baseName));
+    const std::wstring programName = ProgramNameOf(folder, file);
+    if (!EqualsNoCase(programName, baseName))
+        throw Refusal(NotThisProgram(programName, baseName), L"The upgrade file " + upgradeFile + L" is for " +
+                                                                 baseName + L".exe, not for " + folder + file +
+                                                                 L". Nothing was changed.");
     CheckProcessor(upgradeFile, folder + file);
     CheckSigners(upgradeFile, folder + file, file, otherPublisher);
     // The program keeps its own spelling: in a case-sensitive folder it is the only one that names it.
@@ -63,9 +76,11 @@ ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std:
 
 ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name) {
     const std::wstring file = NameOnDisk(L"program file", folder, name);
-    const std::wstring programName = ProgramNameOf(file);
+    const std::wstring programName = ProgramNameOf(folder, file);
     const std::wstring backup = BackupName(programName);
-    if (!modNoCase::FileExistsIn(folder, backup)) throw Refusal(kNoBackup);
+    if (!modNoCase::FileExistsIn(folder, backup))
+        throw Refusal(kNoBackup, L"There is no backup " + folder + backup + L" to put back: " + folder + file +
+                                     L" cannot be downgraded. Nothing was changed.");
     CheckBackup(folder + backup, folder + file);
     return {file, file, programName};
 }
@@ -75,7 +90,7 @@ Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& progr
     const std::wstring folder = FolderOf(programPath);
     const ProgramChoice program = ChooseProgramToUpgrade(FolderOf(upgradePath) + upgrade.file, upgrade.baseName,
                                                          folder, NameOf(programPath), otherPublisher);
-    if (program.programFile != program.chosen) throw Refusal(kWrongProgramFile);
+    if (program.programFile != program.chosen) RefuseProgramFile(folder + program.chosen);
     Request request;
     request.programFolder = folder;
     request.baseName = program.baseName;
