@@ -24,10 +24,18 @@ ensure_packages() {
 }
 
 # Extra arguments go to CMake's configure step (scripts/bench adds the benchmarks).
-build_all() {
+configure() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" "$@" >/dev/null
+}
+build_all() {
+    configure "$@"
     cmake --build "$BUILD" -- -j"$(nproc)"
+}
+# The program and the demo's programs alone: a first start builds no test.
+build_program() {
+    configure
+    cmake --build "$BUILD" --target brevlo_app demo_tool_1_0 demo_tool_2_0 -- -j"$(nproc)"
 }
 
 # Wine for tests and screenshots: a prefix and a HOME of its own inside the build tree, so the

@@ -27,7 +27,8 @@ NOTICES = "THIRD-PARTY-NOTICES.txt"
 GCC_LICENCE = "GPL-3.0-or-later WITH GCC-exception-3.1"
 GCC_TERMS = ("The GCC Runtime Library Exception 3.1 lets a program compiled with GCC be distributed\n"
              "under terms of its own; it asks for no notice with binary copies. The licence and the\n"
-             "exception: {copyright}")
+             "exception are published by the Free Software Foundation:\n"
+             "https://www.gnu.org/licenses/gpl-3.0.html and https://www.gnu.org/licenses/gcc-exception-3.1.html")
 
 
 @dataclass
@@ -159,7 +160,7 @@ def notices_text(runtimes):
         out += [("Copyright: " if i == 0 else "           ") + h for i, h in enumerate(r.copyrights)]
         out.append("")
         if not r.texts:
-            out += [GCC_TERMS.format(copyright=r.copyright_file), ""]
+            out += [GCC_TERMS, ""]
         for name, text in r.texts.items():
             out += [f"{name}:", text or "(no text beyond its name)", ""]
     return "\n".join(out).replace("\n", "\r\n").encode("utf-8")
