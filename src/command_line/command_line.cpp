@@ -216,7 +216,7 @@ std::wstring LineOf(const apply::Outcome& outcome, const apply::JobKind& kind, c
     case Kind::Done:
         return kind.doneLine(program, outcome.done.keptAs);
     case Kind::OlderDeclined:
-        return outcome.words + L" No: nothing was changed (/allow-older replaces it).";
+        return outcome.words;
     case Kind::Failed:
         return outcome.programLeftAt.empty()
                    ? failed + program + L" is as it was"
@@ -429,7 +429,10 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error, c
             };
         judged = command.kind->run(request, [&](const std::wstring&) { return command.allowOlder; }, copying);
     });
-    // Here it is the command that is tried again, not a button.
+    // Here it is the command that is tried again, not a button; and the older build's question,
+    // answered no, names the option that says yes.
+    if (outcome.kind == apply::Outcome::Kind::OlderDeclined)
+        outcome.unattended = outcome.words + L" No: nothing was changed (/allow-older replaces it).";
     if (!outcome.unattended.empty()) outcome.words = outcome.unattended;
     if (command.whatIf) return WhatIfEnded(command, outcome, program, repaired, out, error);
     history.Ended(outcome);

@@ -215,6 +215,10 @@ TEST(Words, TheResultAsOneJsonObjectAgreesWithTheHistoryLine) {
         EXPECT_EQ(AsObjectHas(f.at("signer_before")), line[7]);
         EXPECT_EQ(AsObjectHas(f.at("signer_after")), line[8]);
         EXPECT_EQ(AsObjectHas(f.at("sha256_expected")), line[9]);
+        // The reason of a refusal the command line can change names the option that changes it.
+        if (c.code == command_line::kRefused && std::string(c.what) == "refused: an older build") {
+            EXPECT_NE(f.at("reason").text.find("(/allow-older replaces it)"), std::string::npos) << f.at("reason").text;
+        }
     }
     // A wrong command line: the usage on the error output, and the object says so.
     const Said usage = RunWords({L"/downgrade", L"/json"});

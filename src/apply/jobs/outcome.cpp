@@ -129,7 +129,8 @@ std::wstring HistoryReason(const Outcome& outcome) {
         reason = outcome.reason;
         break;
     case Outcome::Kind::OlderDeclined:
-        reason = outcome.words + L" No.";
+        // A command line's words say the answer, and the option that changes it, already.
+        reason = outcome.unattended.empty() ? outcome.words + L" No." : outcome.words;
         break;
     default:
         reason = outcome.words;
