@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "apply/records/journal.h"
 #include "command_line/command_line.h"
 #include "platform/os/error_numbers.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "platform/os/sha256.h"
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "support/faults.h"
@@ -294,12 +296,51 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
         EXPECT_EQ(testing_support::Contents(folder), before);
         if (!c.noRights) {
             EXPECT_NE(std::find(said.error.begin(), said.error.end(),
-                                L"An interrupted upgrade or downgrade of " + folder.Path() +
-                                    L"Tool X.exe would be finished or undone first."),
+                                L"A downgrade of " + folder.Path() +
+                                    L"Tool X.exe was interrupted on 01.23.10 at 09:12. It would be undone first."),
                       said.error.end());
         }
         whatIf.insert(whatIf.end(), {L"/exit-codes", L"msi"});
         EXPECT_EQ(RunWords(whatIf).code, c.msi);
+        EXPECT_EQ(RunWords(words).code, c.code);
+    }
+}
+
+// A what-if says what the repair of an interrupted job on the program would do first, finished or
+// undone, and changes nothing; with a damaged journal it ends as the job would, kept back.
+TEST(Words, AWhatIfSaysWhatTheRepairOfAnInterruptedJobWouldDo) {
+    const std::wstring kStaged = L"~bum00000001.tmp", kAside = L"~bum00000002.tmp";
+    const struct {
+        const char* what;
+        bool damaged;
+        int code;
+        std::wstring said;  // after "An upgrade of <program> was interrupted on 01.23.10 at 09:12. "
+    } cases[] = {
+        {"past its point, the file set aside still to go", false, command_line::kDone, L"It would be finished first."},
+        {"damaged", true, command_line::kRecoveryFailed, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing_support::TempFolder folder;
+        const std::vector<std::wstring> words = Downgrade(folder);  // the new version in place
+        folder.Write(kAside, testing_support::Program("v0"));
+        apply::JournalRecord record{L"upgrade", L"01.23.10", L"09:12", folder.Path(), L"Tool X.exe", L"Tool X_old.exe",
+                                    kStaged, kAside, std::to_wstring(testing_support::Program("v2").size()),
+                                    platform::FromUtf8(platform::Sha256Of(testing_support::Program("v2"))), {}, 0};
+        testing_support::WriteJournal(record, L"");
+        if (c.damaged) testing_support::WriteContent(folder / apply::JournalName(L"Tool X.exe"), "not a journal");
+        const testing_support::Files before = testing_support::Contents(folder);
+        std::vector<std::wstring> whatIf = words;
+        whatIf.push_back(L"/whatif");
+        const Said said = RunWords(whatIf);
+        EXPECT_EQ(said.code, c.code);
+        EXPECT_EQ(testing_support::Contents(folder), before);
+        if (!c.damaged) {
+            EXPECT_NE(std::find(said.error.begin(), said.error.end(),
+                                L"An upgrade of " + folder.Path() + L"Tool X.exe was interrupted on 01.23.10 at 09:12. " +
+                                    c.said),
+                      said.error.end());
+        }
         EXPECT_EQ(RunWords(words).code, c.code);
     }
 }

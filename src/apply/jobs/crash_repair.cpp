@@ -6,6 +6,7 @@
 #include "apply/jobs/job_frame.h"
 #include "apply/jobs/plan.h"
 #include "apply/jobs/kinds.h"
+#include "apply/rules/refusal.h"
 #include "apply/records/journal.h"
 #include "apply/rules/name_rules.h"
 #include "apply/records/product.h"
@@ -250,6 +251,29 @@ std::optional<std::wstring> RepairWhereProgramsAreMissing(const std::wstring& fo
     }
     if (said.empty()) return std::nullopt;
     return said;
+}
+
+std::optional<std::wstring> ForeseenRepair(const HeldFolder& folder, const std::wstring& programFile) {
+    const std::wstring journal = JournalName(programFile), program = folder.PathOf(programFile);
+    JournalRecord record;
+    const JobKind* kind = nullptr;
+    const Found found = ReadJobJournal(folder, journal, record, &kind);
+    if (found == Found::Nothing) return std::nullopt;
+    if (found == Found::Damaged)
+        throw Refusal(Damaged(folder.PathOf(journal)) + L" It would be kept aside, and this job would not go on.",
+                      Refusal::Kind::NotRepaired);
+    Installable installable;
+    if (kind->installable) installable = [&](const std::wstring& copy) { kind->installable(folder, record, copy); };
+    const std::wstring what = Interrupted(*kind, program, record.date, record.time);
+    switch (RepairPlan(folder, record, installable, nullptr, false)) {
+    case Repair::Finished:
+        return what + L" It would be finished first.";
+    case Repair::Undone:
+        return what + L" It would be undone first.";
+    case Repair::Unknown:
+        break;
+    }
+    return what + L" Its files have changed since, so it would be left as it is.";
 }
 
 Repaired RepairProgram(const std::wstring& programFolder, const std::wstring& programFile,

@@ -39,6 +39,10 @@ struct Repaired {
 Repaired RepairBeforeJob(const platform::HeldFolder& folder, const std::wstring& programFile,
                          const std::wstring& userFolder);
 
+// What that repair would do, in words, doing nothing (a what-if): nothing when there is no
+// journal. A damaged journal is Refusal (NotRepaired), as it keeps the job back.
+std::optional<std::wstring> ForeseenRepair(const platform::HeldFolder& folder, const std::wstring& programFile);
+
 // The same on its own, as the command line's /repair asks: the program's lock taken, waiting up
 // to lockWait milliseconds for another instance's job. Refusal (NeedsRights, InUse, or a link on
 // the way) when it cannot be taken.

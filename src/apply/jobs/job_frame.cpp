@@ -118,8 +118,7 @@ ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFi
         RefuseLink(link);
     }
     if (request.whatIf) {
-        if (!Journal(lock.Folder(), programFile, L"").Gone())
-            Say(request, L"An interrupted upgrade or downgrade of " + program + L" would be finished or undone first.");
+        if (const auto foreseen = ForeseenRepair(lock.Folder(), programFile)) Say(request, *foreseen);
     } else {
         const Repaired repaired = RepairBeforeJob(lock.Folder(), programFile, request.userFolder);
         if (repaired.failed) throw Refusal(*repaired.said, Refusal::Kind::NotRepaired);

@@ -124,7 +124,7 @@ void RunPlan(const HeldFolder& folder, JournalRecord& record, const Journal& jou
 }
 
 Repair RepairPlan(const HeldFolder& folder, const JournalRecord& record, const Installable& installable,
-                  std::wstring* refused) {
+                  std::wstring* refused, bool change) {
     const Plan& plan = record.plan;
     const size_t count = plan.operations.size();
     const std::vector<Names> course = CourseOf(plan);
@@ -146,7 +146,8 @@ Repair RepairPlan(const HeldFolder& folder, const JournalRecord& record, const I
             try {
                 // What takes the program's name passes the job's own checks first.
                 if (installs && installable) installable(copy);
-                for (size_t i = k; i < count; ++i) DefinitionOf(plan.operations[i].kind).again(folder, plan.operations[i]);
+                for (size_t i = k; change && i < count; ++i)
+                    DefinitionOf(plan.operations[i].kind).again(folder, plan.operations[i]);
                 return Repair::Finished;
             } catch (const Refusal& refusal) {
                 if (refused) *refused = refusal.Message();
@@ -162,7 +163,8 @@ Repair RepairPlan(const HeldFolder& folder, const JournalRecord& record, const I
         if (Within(found, course[k])) back = k;
     const auto undos = back ? UndosFrom(record, *back, found) : std::nullopt;
     if (!undos) return Repair::Unknown;
-    for (const Operation* op : *undos) DefinitionOf(op->kind).back(folder, *op);
+    for (const Operation* op : *undos)
+        if (change) DefinitionOf(op->kind).back(folder, *op);
     return Repair::Undone;
 }
 

@@ -37,7 +37,8 @@ enum class Repair { Finished, Undone, Unknown };
 // The job's own checks of the copy it installs, under its name now; throws Refusal.
 using Installable = std::function<void(const std::wstring& copy)>;
 
+// change false: what it would do, and nothing done (a what-if).
 Repair RepairPlan(const platform::HeldFolder& folder, const JournalRecord& record, const Installable& installable = {},
-                  std::wstring* refused = nullptr);
+                  std::wstring* refused = nullptr, bool change = true);
 
 }  // namespace apply
