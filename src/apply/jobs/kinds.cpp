@@ -2,7 +2,6 @@
 
 #include "apply/jobs/earlier_plans.h"
 #include "apply/jobs/outcome.h"
-#include "apply/records/product.h"
 #include "apply/rules/checks.h"
 #include "apply/rules/name_rules.h"
 #include "apply/rules/refusal.h"
