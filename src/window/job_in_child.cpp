@@ -49,27 +49,26 @@ struct Said {
     std::string result;
 };
 
-// The child started with args and its pipe, and heard until it ends; nothing when the user
-// declined the prompt. Progress goes to the bar of progress's making.
-template <class Progress>
-std::optional<Said> RunChild(HWND__* owner, std::vector<std::wstring> args, const Progress& progress) {
+// The child started with args and its pipe, owned by form, and heard until it ends, its progress
+// on bar; nothing when the user declined the prompt.
+std::optional<Said> RunChild(platform::Form& form, platform::ProgressBar& bar, std::vector<std::wstring> args) {
     platform::JobPipe pipe;
     args.insert(args.end(), {L"/pipe", pipe.Name()});
     platform::Child child;
     try {
-        child = platform::StartElevated(owner, platform::QuotedArguments(args));
+        child = platform::StartElevated(form.Handle(), platform::QuotedArguments(args));
     } catch (const platform::Failure& failure) {
         if (failure.Number() != platform::kCancelled) throw;
         return std::nullopt;
     }
     Said said;
     {
-        auto bar = progress();
+        platform::LongJob copying(form, bar);
         platform::RunLong([&] {
             pipe.Hear(child.Process(), child.Id(), [&](const std::string& line) {
                 unsigned long long done = 0, total = 0;
                 if (std::sscanf(line.c_str(), "progress %llu %llu", &done, &total) == 2)
-                    bar.Progress(done, total);
+                    copying.Progress(done, total);
                 else if (line.rfind("result ", 0) == 0)
                     said.result = line.substr(7);
             });
@@ -84,8 +83,7 @@ std::optional<Said> RunChild(HWND__* owner, std::vector<std::wstring> args, cons
 void frmUpgrade::RepairInChild(const std::wstring& program) {
     platform::WithRecovery(
         [&] {
-            const auto said =
-                RunChild(Handle(), AsSeenElevated({L"/repair", program}), [&] { return platform::LongJob(*this, prgCopy); });
+            const auto said = RunChild(*this, prgCopy, AsSeenElevated({L"/repair", program}));
             if (!said) {
                 platform::ShowMessage(L"Administrator rights were not given, so the interrupted upgrade or downgrade of " +
                                       program + L" was not repaired. It will be tried again at the next start.");
@@ -111,7 +109,7 @@ apply::Outcome frmUpgrade::RunJobInChild(const apply::JobKind& kind, const apply
         std::vector<std::wstring> args = AsSeenElevated(*words);
         history.TakeBefore();
         const apply::PointerWhileAway pointer(kind, request, state.strProgramFile);
-        const auto said = RunChild(Handle(), args, [&] { return platform::LongJob(*this, prgCopy); });
+        const auto said = RunChild(*this, prgCopy, args);
         if (!said) throw apply::Refusal(L"Administrator rights were not given. Nothing was changed.");
         // The child's words are taken for its reasons, never for its outcome.
         const auto result = command_line::ReadChildResult(said->result);

@@ -65,6 +65,12 @@ std::wstring Said(const JobKind& kind, const JournalRecord& r, Repair repair, co
                                           L" " + r.program + L" is as it was before.";
 }
 
+// The kind's checks of what a repair of record would install, if it installs anything checked.
+Installable InstallableOf(const JobKind& kind, const HeldFolder& folder, const JournalRecord& record) {
+    if (!kind.installable) return {};
+    return [&kind, &folder, &record](const std::wstring& copy) { kind.installable(folder, record, copy); };
+}
+
 // One journal, read and found whole, its program's lock held: what was found and done.
 std::wstring RecoverOne(const HeldFolder& folder, const JobKind& kind, const JournalRecord& record,
                         const Journal& journal, const std::wstring& userFolder, bool& failed) {
@@ -74,10 +80,7 @@ std::wstring RecoverOne(const HeldFolder& folder, const JobKind& kind, const Jou
     history.TakeBefore();
     try {
         std::wstring refused;
-        Installable installable;
-        if (kind.installable)
-            installable = [&](const std::wstring& copy) { kind.installable(folder, record, copy); };
-        const Repair repair = RepairPlan(folder, record, installable, &refused);
+        const Repair repair = RepairPlan(folder, record, InstallableOf(kind, folder, record), &refused);
         journal.Remove();
         if (repair == Repair::Unknown)
             return what + L" Its files have changed since (" + WhatIsThere(folder, record) + L"), so nothing was changed.";
@@ -262,10 +265,8 @@ std::optional<std::wstring> ForeseenRepair(const HeldFolder& folder, const std::
     if (found == Found::Damaged)
         throw Refusal(Damaged(folder.PathOf(journal)) + L" It would be kept aside, and this job would not go on.",
                       Refusal::Kind::NotRepaired);
-    Installable installable;
-    if (kind->installable) installable = [&](const std::wstring& copy) { kind->installable(folder, record, copy); };
     const std::wstring what = Interrupted(*kind, program, record.date, record.time);
-    switch (RepairPlan(folder, record, installable, nullptr, false)) {
+    switch (RepairPlan(folder, record, InstallableOf(*kind, folder, record), nullptr, false)) {
     case Repair::Finished:
         return what + L" It would be finished first.";
     case Repair::Undone:

@@ -101,7 +101,6 @@ ProgramLock TakeTheProgramsLock(const Request& request, const std::wstring& prog
 
 ProgramLock TakeTheProgram(const Request& request, const std::wstring& programFile,
                            std::initializer_list<std::wstring> names) {
-    const std::wstring program = request.programFolder + programFile;
     ProgramLock lock = TakeTheProgramsLock(request, programFile);
     const std::wstring journal = JournalName(programFile);
     try {
