@@ -5,15 +5,20 @@
 #include "platform/ui/window_text.h"
 
 namespace remote {
+
+bool WaitUntil(const std::function<bool()>& state) {
+    for (int i = 0; i < 600; ++i, Sleep(100))
+        if (state()) return true;
+    return false;
+}
+
 namespace {
 
 template <class Find>
 HWND Poll(Find find) {
-    for (int i = 0; i < 600; ++i) {
-        if (HWND found = find()) return found;
-        Sleep(100);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = find()) != nullptr; });
+    return found;
 }
 
 struct Search {
@@ -73,15 +78,16 @@ std::vector<std::wstring> ListItems(HWND list) {
 }
 
 int WaitForItem(HWND list, const std::wstring& text) {
-    for (int i = 0; i < 600; ++i) {
+    int index = -1;
+    WaitUntil([&] {
         const auto items = ListItems(list);
-        for (size_t at = 0; at < items.size(); ++at) {
+        for (size_t at = 0; at < items.size() && index < 0; ++at) {
             const size_t first = items[at].find_first_not_of(L' ');
-            if (first != std::wstring::npos && items[at].substr(first) == text) return static_cast<int>(at);
+            if (first != std::wstring::npos && items[at].substr(first) == text) index = static_cast<int>(at);
         }
-        Sleep(100);
-    }
-    return -1;
+        return index >= 0;
+    });
+    return index;
 }
 
 void Click(HWND list, int index) { Notify(list, index, LBN_SELCHANGE); }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ void ChooseMenu(HWND form, int id);
 HWND Focused(DWORD threadId);
 // Polls until the control with that id has the focus; false when it does not come.
 bool WaitForFocus(DWORD threadId, int id);
+// Polls until state() holds, for about a minute; false when it does not come.
+bool WaitUntil(const std::function<bool()>& state);
 // A key pressed on the control that has the focus, through the program's own message loop.
 void PressKey(DWORD threadId, UINT key);
 

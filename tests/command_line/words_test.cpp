@@ -20,6 +20,7 @@
 #include "support/faults.h"
 #include "support/journals.h"
 #include "support/json_reader.h"
+#include "support/rows.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -275,6 +276,7 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
         int code, msi;
     } cases[] = {{"an interrupted job", false, command_line::kDone, 0},
                  {"no rights", true, command_line::kNeedsRights, 1603}};
+    testing_support::RowsLeftOut leftOut;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const testing_support::TempFolder folder;
@@ -287,7 +289,10 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
         std::optional<testing_support::UnchangeableFolder> unchangeable;
         if (c.noRights) {
             unchangeable.emplace(folder.Path());
-            if (!unchangeable->Made()) GTEST_SKIP() << testing_support::UnchangeableFolder::kWhyNot;
+            if (!unchangeable->Made()) {
+                leftOut.Add(c.what, testing_support::UnchangeableFolder::kWhyNot);
+                continue;
+            }
         }
         std::vector<std::wstring> whatIf = words;
         whatIf.push_back(L"/whatif");

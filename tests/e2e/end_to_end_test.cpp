@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -146,15 +147,18 @@ TEST_F(EndToEnd, AnUpgradeWithTheKeyboardOnly) {
         return index >= 0 && index < static_cast<int>(items.size()) ? items[index] : std::wstring();
     };
     ASSERT_TRUE(remote::WaitForFocus(thread, ID_FILELIST1)) << "the file list has the focus at start";
-    // Down from the top until the item is reached; each key is handled before the next is sent.
+    const auto cursor = [&] { return static_cast<int>(SendMessageW(files, LB_GETCURSEL, 0, 0)); };
+    // Down from the top until the item is reached; each key is seen handled before the next is sent.
     const auto moveTo = [&](const std::wstring& item) {
         press(VK_HOME);
-        for (int i = 0; i < 50 && selected() != item; ++i) {
-            Sleep(50);
-            if (selected() != item) press(VK_DOWN);
+        ASSERT_TRUE(remote::WaitUntil([&] { return cursor() == 0; })) << "Home did not reach the top";
+        const int count = static_cast<int>(remote::ListItems(files).size());
+        while (selected() != item) {
+            const int at = cursor();
+            ASSERT_LT(at + 1, count) << platform::ToUtf8(item) << " is not in the list";
+            press(VK_DOWN);
+            ASSERT_TRUE(remote::WaitUntil([&] { return cursor() == at + 1; })) << "Down did not move the selection";
         }
-        Sleep(50);
-        ASSERT_EQ(selected(), item);
     };
     ASSERT_GE(remote::WaitForItem(files, L"Brevlo_E2E_Tool(2.0).zup"), 0);
     moveTo(L"Brevlo_E2E_Tool(2.0).zup");
@@ -197,7 +201,7 @@ std::wstring LocalAppData() {
 
 bool HasStagedCopy(const TempFolder& folder) {
     for (const std::wstring& name : testing_support::ListNames(folder.Path()))
-        if (name.rfind(L"~bum", 0) == 0 && !apply::IsJournalName(name)) return true;
+        if (name.rfind(L"~bum", 0) == 0 && !apply::IsJournalName(name) && !apply::IsLockName(name)) return true;
     return false;
 }
 
@@ -218,9 +222,17 @@ TEST_F(EndToEnd, AnUpgradeKilledPartWayIsRepairedAtTheNextStart) {
     HWND form = Start();
     ASSERT_NE(form, nullptr);
     Upgrade(form);
-    bool staged = false;
-    for (int i = 0; i < 600 && !staged; ++i, Sleep(50)) staged = HasStagedCopy(programFolder);
-    ASSERT_TRUE(staged) << "the upgrade never started";
+    // Killed as soon as the staged copy is seen, woken by the folder's change rather than a poll.
+    {
+        const HANDLE changed =
+            FindFirstChangeNotificationW(programFolder.Path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+        ASSERT_NE(changed, INVALID_HANDLE_VALUE);
+        const std::unique_ptr<void, decltype(&FindCloseChangeNotification)> closer(changed, FindCloseChangeNotification);
+        while (!HasStagedCopy(programFolder)) {
+            ASSERT_EQ(WaitForSingleObject(changed, 60000), WAIT_OBJECT_0) << "the upgrade never started";
+            FindNextChangeNotification(changed);
+        }
+    }
     TerminateProcess(process.hProcess, 9);
     ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     CloseHandle(process.hProcess);

@@ -22,6 +22,7 @@
 #include "support/form_fixture.h"
 #include "support/journals.h"
 #include "support/links.h"
+#include "support/rows.h"
 #include "support/temp_folder.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
@@ -163,10 +164,14 @@ TEST_F(JobInChildTest, AProgramFolderReachedThroughALinkIsRefused) {
         {"a folder above it", documents / L"Above", platform::WithoutTrailingSlash(programFiles.Path()),
          documents / L"Above\\Tool X\\"},
     };
+    testing_support::RowsLeftOut leftOut;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testing_support::Links links;
-        if (!links.To(c.link, c.leadsTo)) GTEST_SKIP() << "no links can be made here";
+        if (!links.To(c.link, c.leadsTo)) {
+            leftOut.Add(c.what, "no links can be made here");
+            continue;
+        }
         ChooseBoth();
         form->Dir1.SetPath(platform::WithoutTrailingSlash(c.through));
         ASSERT_TRUE(ClickFile(L"Tool X.exe"));

@@ -5,6 +5,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/text.h"
 #include "support/form_fixture.h"
+#include "support/rows.h"
 #include "support/temp_folder.h"
 #include "support/user.h"
 #include "window/resource_ids.h"
@@ -248,10 +249,13 @@ TEST_F(SelectionTest, AFileWithTheNameOfADeviceIsRefusedByName) {
         {"program file", [&] { ToProgramStep(folder); }, L"com1.exe", L"program file " + folder + L"com1.exe"},
         {"downgrade", [&] { ToDowngrade(folder); }, L"NUL.exe", L"program file " + folder + L"NUL.exe"},
     };
+    testing_support::RowsLeftOut leftOut;
     for (const Case& c : cases) {
         const auto host = testing_support::UnixName(c.mode == std::string("upgrade file") ? documents.Path() : folder);
-        if (!host || !testing_support::RunOnHost("printf x > \"$1/$2\"", {*host, platform::ToUtf8(c.click)}))
-            GTEST_SKIP() << "no such file can be made here";
+        if (!host || !testing_support::RunOnHost("printf x > \"$1/$2\"", {*host, platform::ToUtf8(c.click)})) {
+            leftOut.Add(platform::ToUtf8(c.click), "no such file can be made here");
+            continue;
+        }
         Start();
         c.toMode();
         messages.Clear();

@@ -43,27 +43,31 @@ std::optional<std::vector<Line>> Decode(const std::string& text, const std::stri
         at = end + 1;
         const size_t equals = line.find('=');
         if (equals == std::string::npos) return std::nullopt;
-        lines.emplace_back(line.substr(0, equals), platform::FromUtf8(line.substr(equals + 1)));
+        // A value that is no UTF-8 was never written by the writer, which writes nothing else.
+        const std::wstring value = platform::FromUtf8(line.substr(equals + 1));
+        if (platform::ToUtf8(value) != line.substr(equals + 1)) return std::nullopt;
+        lines.emplace_back(line.substr(0, equals), value);
     }
     return lines;
 }
 
-// Exactly these keys, each once, and besides them only repeated, any number of times (its values
-// in order into values); nothing for a key twice, a key of another kind, or one missing.
+// Exactly these keys, each once and in this order, as the record's writer writes them, and before
+// keys[repeatedAt] only repeated, any number of times (its values in order into values); nothing
+// for any other line, a key out of its place, or one missing.
 std::optional<Fields> FieldsOf(const std::vector<Line>& lines, const std::vector<const char*>& keys,
-                               const char* repeated = nullptr, std::vector<std::wstring>* values = nullptr) {
+                               const char* repeated = nullptr, size_t repeatedAt = 0,
+                               std::vector<std::wstring>* values = nullptr) {
     Fields fields;
+    size_t next = 0;
     for (const auto& [key, value] : lines) {
-        if (repeated && key == repeated) {
+        if (repeated && next == repeatedAt && key == repeated) {
             values->push_back(value);
             continue;
         }
-        bool known = false;
-        for (const char* wanted : keys) known = known || key == wanted;
-        if (!known || fields.count(key)) return std::nullopt;
-        fields[key] = value;
+        if (next == keys.size() || key != keys[next]) return std::nullopt;
+        fields[keys[next++]] = value;
     }
-    if (fields.size() != keys.size()) return std::nullopt;
+    if (next != keys.size()) return std::nullopt;
     return fields;
 }
 
@@ -163,7 +167,8 @@ bool IsDamagedName(const std::wstring& name) {
 }
 
 std::optional<unsigned long long> ParseSize(const std::wstring& text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;  // 19 digits always fit
+    // 19 digits always fit; no leading zero, as no writer of a number writes one.
+    if (text.empty() || text.size() > 19 || (text.size() > 1 && text[0] == L'0')) return std::nullopt;
     unsigned long long size = 0;
     for (wchar_t c : text) {
         if (c < L'0' || c > L'9') return std::nullopt;
@@ -244,10 +249,11 @@ Found ReadJournal(const platform::HeldFolder& folder, const std::wstring& name, 
     const bool withPlan = read.version >= 3, withAttributes = read.version >= 4;
     std::vector<std::wstring> operations;
     std::vector<const char*> keys{"operation", "date", "time", "program", "backup", "staged", "aside"};
+    const size_t operationsAt = keys.size();
     if (withPlan) keys.insert(keys.end(), {"finished-after", "done"});
     keys.insert(keys.end(), {"staged-size", "staged-sha256"});
     if (withAttributes) keys.insert(keys.end(), {"program-attributes", "backup-attributes"});
-    const auto fields = FieldsOf(*lines, keys, withPlan ? "op" : nullptr, &operations);
+    const auto fields = FieldsOf(*lines, keys, withPlan ? "op" : nullptr, operationsAt, &operations);
     if (!fields) return Found::Damaged;
     read.kind = fields->at("operation");
     read.date = fields->at("date");

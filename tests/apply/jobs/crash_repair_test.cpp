@@ -22,6 +22,7 @@
 #include "platform/os/text.h"
 #include "support/faults.h"
 #include "support/journals.h"
+#include "support/rows.h"
 #include "support/signing.h"
 #include "support/temp_folder.h"
 
@@ -557,6 +558,7 @@ TEST_F(RecoveryTest, WhatIsNoFileOfOursAtOurNamesIsSaidAsWhatItIs) {
         {"a pipe at the journal's name",
          [&](const TempFolder& f) { return testing_support::RunOnHost("mkfifo \"$1\"", {host(f / journal)}); }, journal, true},
     };
+    testing_support::RowsLeftOut leftOut;
     for (const Case& c : cases) {
         TempFolder program, upgrades;
         // What no Windows program can remove (a pipe, a link that leads nowhere) goes from the
@@ -567,7 +569,10 @@ TEST_F(RecoveryTest, WhatIsNoFileOfOursAtOurNamesIsSaidAsWhatItIs) {
         } removed{host(program.Path())};
         program.Write(L"Tool X.exe", Program("v1"));
         upgrades.Write(L"Tool_X.zup", Program("v2"));
-        if (!c.plant(program)) GTEST_SKIP() << "needs a Linux host under Wine";
+        if (!c.plant(program)) {
+            leftOut.Add(c.what, "needs a Linux host under Wine");
+            continue;
+        }
         apply::Request request;
         request.programFolder = program.Path();
         request.baseName = L"Tool X";

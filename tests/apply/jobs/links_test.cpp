@@ -20,6 +20,7 @@
 #include "support/faults.h"
 #include "support/journals.h"
 #include "support/links.h"
+#include "support/rows.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
 
@@ -197,11 +198,15 @@ TEST_F(LinksTest, AJobWritesNothingThroughALinkAndRefusesOneAmongItsNames) {
          Kind::Refused, L"<program>" + apply::LockName(L"B.exe") + L" is a link to another file. Nothing was changed.",
          kBefore},
     };
+    testing_support::RowsLeftOut leftOut;
     for (const Case& c : cases) {
         Job job;
         const System system;
         Links links;
-        if (!c.plant(job, system, links)) GTEST_SKIP() << "no links can be made here";
+        if (!c.plant(job, system, links)) {
+            leftOut.Add(c.what, "no links can be made here");
+            continue;
+        }
         const apply::Outcome outcome = job.Run(c.upgrade);
         EXPECT_EQ(outcome.kind, c.kind) << c.what << ": " << platform::ToUtf8(outcome.words + outcome.reason);
         if (!c.words.empty()) {

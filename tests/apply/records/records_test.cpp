@@ -16,6 +16,7 @@
 #include "support/faults.h"
 #include "support/journals.h"
 #include "support/links.h"
+#include "support/rows.h"
 #include "support/temp_folder.h"
 
 using testing_support::Contents;
@@ -108,11 +109,15 @@ TEST(Records, ARecordThatIsNoneIsDamagedAtOnceAndReadNoFurther) {
          },
          true},
     };
+    testing_support::RowsLeftOut leftOut;
     for (const Case& c : cases) {
         const TempFolder user, owned;
         Links links;
         const std::wstring pointer = user / L"pending-x.txt";
-        if (!c.lay(pointer, owned, links)) GTEST_SKIP() << "cannot lay out " << c.what << " here";
+        if (!c.lay(pointer, owned, links)) {
+            leftOut.Add(c.what, "cannot be laid out here");
+            continue;
+        }
         const Files ownedBefore = Contents(owned);
         const testing_support::ActAt reads(pointer, 1, [] {});
         EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path()), kDamaged + pointer) << c.what;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/os/clock.h"
@@ -35,19 +37,24 @@ TEST(PauseKeepingWindows, LastsItsTimeWhileMessagesArrive) {
     const HWND window = CreateWindowW(type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance,
                                       nullptr);
     ASSERT_TRUE(window);
-    // Sent from another thread, as other programs send, one at a time while the pause waits: each
-    // one answered moves the clock 10 ms on. One not answered within half a second ends them.
-    std::thread sender([window] {
-        for (int i = 0; i < 100; ++i) {
+    // Sent from another thread, as other programs send, each once the one before was answered: each
+    // answered moves the clock 10 ms on. A pause that ended early stops them; one still waiting at
+    // ten times its time fails the test there and then, rather than hang it.
+    std::atomic<bool> ended{false};
+    std::thread sender([&] {
+        for (int i = 0; i < 1000 && !ended; ++i) {
             SendNotifyMessageW(window, WM_USER, 0, 0);
-            for (int waited = 0; answered.load() <= i && waited < 500; ++waited) Sleep(1);
-            if (answered.load() <= i) return;
+            while (answered.load() <= i && !ended) std::this_thread::yield();
         }
+        if (ended) return;
+        std::fprintf(stderr, "The pause of 1000 ms had not ended when the clock said 10000 ms.\n");
+        std::abort();
     });
     platform::PauseKeepingWindows(1000);
-    const unsigned long long ended = now;
+    ended = true;
+    const unsigned long long at = now;
     sender.join();
-    EXPECT_GE(ended, 1000u);
+    EXPECT_GE(at, 1000u);
     EXPECT_GE(answered.load(), 100);
     DestroyWindow(window);
 }
