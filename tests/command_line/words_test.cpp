@@ -185,6 +185,26 @@ std::string AsObjectHas(const testing_support::JsonValue& value) {
 
 }  // namespace
 
+// Words with every control character, as a script may pass them by mistake: the JSON object is
+// still JSON, and its reason reads as the text line does, but for a tab or a line's end, a space
+// there as in the history line.
+TEST(Words, EveryControlCharacterInTheWordsIsEscapedInTheJsonObject) {
+    const testing_support::TempFolder folder;
+    for (wchar_t c = 1; c < 0x20; ++c) {
+        SCOPED_TRACE("character " + std::to_string(static_cast<int>(c)));
+        const std::wstring program = folder / (L"Tool" + std::wstring(1, c) + L"X.exe");
+        const Said text = RunWords({L"/downgrade", program}), json = RunWords({L"/downgrade", program, L"/json"});
+        ASSERT_EQ(text.out.size(), 1u);
+        ASSERT_EQ(json.out.size(), 1u);
+        const auto object = testing_support::ParseJson(Utf8(json.out[0]));
+        ASSERT_TRUE(object) << Utf8(json.out[0]);
+        std::string line = Utf8(text.out[0]);
+        for (char& at : line)
+            if (at == '\t' || at == '\n' || at == '\r') at = ' ';
+        EXPECT_EQ(object->fields.at("reason").text, line);
+    }
+}
+
 // With /json the result is one object on one line, which a parser reads, with every field, in the
 // history line's words.
 TEST(Words, TheResultAsOneJsonObjectAgreesWithTheHistoryLine) {
@@ -309,6 +329,28 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
         EXPECT_EQ(RunWords(whatIf).code, c.msi);
         EXPECT_EQ(RunWords(words).code, c.code);
     }
+}
+
+// An interrupted job of another program, which the start-up repairs, is left as it is by a
+// what-if: its files, its journal, its pointer and the history are as they were.
+TEST(Words, AWhatIfLeavesAnotherProgramsInterruptedJobAlone) {
+    const testing_support::TempFolder folder, other;
+    const std::wstring user = platform::UserDataFolder();
+    other.Write(L"Other.exe", testing_support::Program("v2"));
+    other.Write(L"Other_old.exe", testing_support::Program("v1"));
+    testing_support::WriteJournal({L"downgrade", L"01.23.10", L"09:12", other.Path(), L"Other.exe", L"Other_old.exe",
+                                   L"Other01.23.10.exe", L"", L"", L"", {}, 0},
+                                  user);
+    std::vector<std::wstring> words = Downgrade(folder);
+    const testing_support::Files before = testing_support::Contents(other);
+    const std::vector<std::wstring> records = testing_support::ListNames(user);
+    words.push_back(L"/whatif");
+    EXPECT_EQ(RunWords(words).code, command_line::kDone);
+    EXPECT_EQ(testing_support::Contents(other), before);
+    EXPECT_EQ(testing_support::ListNames(user), records) << "the pointer stays, and no history line is written";
+    words.pop_back();
+    EXPECT_EQ(RunWords(words).code, command_line::kDone);
+    EXPECT_FALSE(testing_support::JournalLeft(other.Path(), L"Other.exe", user)) << "the real run repairs it";
 }
 
 // A what-if says what the repair of an interrupted job on the program would do first, finished or

@@ -353,17 +353,39 @@ TEST_F(UpgradeTest, TheJournalLiesBesideTheProgramWhileTheJobRuns) {
 }
 
 // Files of ours that no journal names are what a job left when its journal went: the next job
-// on the program removes them. One that another program's job beside it names is that job's.
+// on the program removes them. Those another program's job beside it names (its staged copy, its
+// previous backup set aside) are that job's; beside a journal cut short, what it names is unknown,
+// and nothing is removed.
 TEST_F(UpgradeTest, LeftoversOfOursAreRemovedButNotThoseAnotherJobNames) {
-    program.Write(L"~bum0000abcd.tmp", "left by a job long gone");
-    program.Write(L"~bum0000beef.tmp", "staged by a job on C.exe");
-    program.Write(L"C.exe", "another program");
-    testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"C.exe", L"C_old.exe",
-                                   L"~bum0000beef.tmp", L"", L"", L""},
-                                  L"");
-    EXPECT_EQ(Run(), "done");
-    EXPECT_EQ(ListNames(program.Path()),
-              (Names{L"B.exe", L"B_old.exe", L"C.exe", apply::JournalName(L"C.exe"), L"~bum0000beef.tmp"}));
+    const std::wstring other = apply::JournalName(L"C.exe");
+    struct Case {
+        const char* what;
+        bool cutShort;
+        Names after;
+    } cases[] = {
+        {"another job's whole journal", false,
+         {L"B.exe", L"B_old.exe", L"C.exe", other, L"~bum0000beef.tmp", L"~bum0000cafe.tmp"}},
+        {"another job's journal cut short", true,
+         {L"B.exe", L"B_old.exe", L"C.exe", other, L"~bum0000abcd.tmp", L"~bum0000beef.tmp", L"~bum0000cafe.tmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        program.Write(L"B.exe", "old build");
+        DeleteFileW((program / L"B_old.exe").c_str());
+        program.Write(L"~bum0000abcd.tmp", "left by a job long gone");
+        program.Write(L"~bum0000beef.tmp", "staged by a job on C.exe");
+        program.Write(L"~bum0000cafe.tmp", "C_old.exe, set aside by that job");
+        program.Write(L"C.exe", "another program");
+        testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"C.exe", L"C_old.exe",
+                                       L"~bum0000beef.tmp", L"~bum0000cafe.tmp", L"", L""},
+                                      L"");
+        if (c.cutShort) {
+            const std::string whole = ReadContent(program / other);
+            program.Write(other, whole.substr(0, whole.size() / 2));
+        }
+        EXPECT_EQ(Run(), "done");
+        EXPECT_EQ(ListNames(program.Path()), c.after);
+    }
 }
 
 // Whatever path leads to the program's folder, two jobs on it meet the same lock.

@@ -158,6 +158,12 @@ TEST_P(WindowsAsItIsTest, ABriefLockIsWaitedOutAndALockThatStaysFailsWithNothing
              return std::nullopt;
          },
          false, true, L"opening B_old.exe needed 3 tries", {100, 200}},
+        {"a scanner holds the journal as the job removes it, for its first two tries",
+         [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
+             windows.Scanned(job.program / apply::JournalName(L"B.exe"), 2);
+             return std::nullopt;
+         },
+         false, true, L"removing " + apply::JournalName(L"B.exe") + L" needed 3 tries", {100, 200}},
         {"a scanner that never lets go",
          [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
              windows.Scanned(job.program / L"B_old.exe", 1000);

@@ -128,6 +128,7 @@ TEST_F(SameBytesTest, AOneByteDifferenceAtTheEndIsAnotherBuild) {
 TEST(OlderVersionQuestion, IsAskedOnlyWhenBothHaveVersionsAndTheUpgradeIsLower) {
     const std::wstring v1_2 = TestProgram(L"tiny_1_2_0_0.exe"), v1_10 = TestProgram(L"tiny_1_10_0_0.exe");
     const std::wstring plain = TestProgram(L"tiny_plain.exe");
+    const std::wstring build3 = TestProgram(L"tiny_1_2_0_3.exe"), build5 = TestProgram(L"tiny_1_2_0_5.exe");
     struct Case {
         const char* what;
         std::wstring upgrade, installed;
@@ -137,6 +138,10 @@ TEST(OlderVersionQuestion, IsAskedOnlyWhenBothHaveVersionsAndTheUpgradeIsLower) 
          L"The upgrade file is version 1.2.0.0, older than the installed Tool X.exe, version 1.10.0.0. Replace it "
          L"anyway?"},
         {"a newer build (1.10 is after 1.2)", v1_10, v1_2, L""},
+        {"an older build number", build3, build5,
+         L"The upgrade file is version 1.2.0.3, older than the installed Tool X.exe, version 1.2.0.5. Replace it "
+         L"anyway?"},
+        {"a newer build number", build5, build3, L""},
         {"the same version", v1_2, v1_2, L""},
         {"an upgrade without a version", plain, v1_10, L""},
         {"a program without a version", v1_2, plain, L""},
