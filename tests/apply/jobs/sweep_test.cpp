@@ -8,6 +8,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -20,6 +21,7 @@
 #include "platform/os/files.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/on_failure.h"
+#include "platform/os/paths.h"
 #include "platform/os/text.h"
 #include "support/journals.h"
 #include "support/faults.h"
@@ -142,10 +144,14 @@ private:
 };
 
 // The job's end, and then the next start's, leave the old or the new version, never a mix; a
-// job that said it was done left the new one.
-void ExpectWhole(Case& c, const apply::Outcome& outcome) {
+// job that said it was done left the new one; and when it is known which was due (finished),
+// that one.
+void ExpectWhole(Case& c, const apply::Outcome& outcome, std::optional<bool> finishedDue = std::nullopt) {
     const std::wstring repaired = c.Start();
     EXPECT_TRUE(c.AsBefore() || c.AsAfter()) << c.Listing() << platform::ToUtf8(repaired);
+    if (finishedDue) {
+        EXPECT_TRUE(*finishedDue ? c.AsAfter() : c.AsBefore()) << c.Listing() << platform::ToUtf8(repaired);
+    }
     if (outcome.kind == apply::Outcome::Kind::Done) {
         EXPECT_TRUE(c.AsAfter()) << c.Listing();
     }
@@ -210,13 +216,32 @@ void SweepReadFailures(const Job& job) {
     }
 }
 
+// Where the job passes its point of no return, counted as the cuts count changes: the change that
+// sets the program aside (an upgrade's rename of it to its backup's name, a downgrade's to its
+// dated name). A job cut from there on is due to be finished, before it undone.
+int PointOf(const Job& job) {
+    Case c(job);
+    int count = 0, point = 0;
+    const auto recorder = platform::FileChangeSeam().Replace([&](const platform::FileChange& change) {
+        ++count;
+        if (!point && change.kind == platform::FileChange::Kind::Rename &&
+            platform::EqualsNoCase(platform::NameOf(change.path), L"Tool X.exe") &&
+            platform::EqualsNoCase(platform::NameOf(change.target), job.upgrade ? L"Tool X_old.exe" : kDated))
+            point = count;
+    });
+    EXPECT_EQ(c.RunJob().kind, apply::Outcome::Kind::Done);
+    EXPECT_GT(point, 0) << job.name << " never set the program aside";
+    return point;
+}
+
 // The power cut after each change of the job; then the start after it, itself disturbed by
 // disturbRepair at each of its own changes, or with byReads at the first read of each file and
 // listing it makes (when given), and the start after that.
 void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c)>& disturbRepair = {},
                     bool byReads = false, PowerCut::Crash crash = PowerCut::Crash::CutShort) {
-    const int count = CountJobChanges(job);
+    const int count = CountJobChanges(job), point = PointOf(job);
     for (const int n : Swept(count)) {
+        const bool finishedDue = n >= point;
         const auto cutJob = [&](Case& c) {
             PowerCut cut(n, crash);
             const apply::Outcome outcome = c.RunJob();
@@ -224,14 +249,14 @@ void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c
             return outcome;
         };
         SCOPED_TRACE(std::string(job.name) + ": the power goes after change " + std::to_string(n) + " of " +
-                     std::to_string(count));
+                     std::to_string(count) + (finishedDue ? ": finishing it is due" : ": undoing it is due"));
         int repairChanges = 0;
         {
             Case c(job);
             const apply::Outcome outcome = cutJob(c);
             const FailNthChange changes;
             const testing_support::FailNthRead reads(0, 0, true);
-            ExpectWhole(c, outcome);
+            ExpectWhole(c, outcome, finishedDue);
             repairChanges = byReads ? reads.Count() : changes.Count();
         }
         if (!disturbRepair) continue;
@@ -240,7 +265,7 @@ void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c
             Case c(job);
             const apply::Outcome outcome = cutJob(c);
             disturbRepair(m, c);
-            ExpectWhole(c, outcome);
+            ExpectWhole(c, outcome, finishedDue);
         }
     }
 }
