@@ -3,6 +3,7 @@
 #include "platform/os/links.h"
 #include "platform/os/on_failure.h"
 #include "platform/os/shell.h"
+#include "platform/ui/shell_launch.h"
 #include "platform/os/text.h"
 #include "platform/ui/message_box.h"
 #include "version.h"

@@ -5,6 +5,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/paths.h"
 #include "platform/os/shell.h"
+#include "platform/ui/shell_launch.h"
 #include "platform/os/text.h"
 #include "support/form_fixture.h"
 #include "support/links.h"

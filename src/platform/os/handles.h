@@ -1,4 +1,5 @@
-// Owners for Win32 handles: each closes with its own closer, once.
+// Owners for Win32 handles of the system (files, waits, searches, COM objects): each closes with
+// its own closer, once. Those of windows are the window toolkit's (platform/ui/window_handles.h).
 #pragma once
 
 #include <windows.h>
@@ -26,27 +27,6 @@ struct WaitableCloser {
     void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 using WaitableHandle = std::unique_ptr<void, WaitableCloser>;
-
-struct WindowDestroyer {
-    void operator()(HWND window) const { DestroyWindow(window); }
-};
-using WindowHandle = std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer>;
-
-struct MenuDestroyer {
-    void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using MenuHandle = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
-
-struct GdiDeleter {
-    void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDeleter>;
-
-struct DcReleaser {
-    HWND window;
-    void operator()(HDC dc) const { ReleaseDC(window, dc); }
-};
-using WindowDc = std::unique_ptr<std::remove_pointer_t<HDC>, DcReleaser>;
 
 template <class Interface>
 struct ComReleaser {

@@ -1,7 +1,6 @@
 #include "platform/os/process.h"
 
 #include <windows.h>
-#include <commctrl.h>
 #include <objbase.h>
 
 #include <cwchar>
@@ -13,10 +12,6 @@ namespace platform {
 ProcessSetup::ProcessSetup() {
     // An empty card reader or floppy drive must fail quietly, not ask for a disk.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    INITCOMMONCONTROLSEX controls{};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
-    InitCommonControlsEx(&controls);
 }
 
 ProcessSetup::~ProcessSetup() = default;

@@ -1,5 +1,5 @@
-// What every process of the utility sets up once: no "insert a disk" boxes, common controls;
-// and COM, once something needs it.
+// What every process of the utility sets up once: no "insert a disk" boxes; and COM, once
+// something needs it. The window toolkit sets up the common controls with its first form.
 #pragma once
 
 #include <functional>

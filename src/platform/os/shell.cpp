@@ -34,19 +34,6 @@ std::wstring ShellFolderPath(int id) {
     return path;
 }
 
-void ShellExecuteQuietly(HWND owner, const std::wstring& operation, const std::wstring& file) {
-    SHELLEXECUTEINFOW execute{};
-    execute.cbSize = sizeof execute;
-    // Without FLAG_NO_UI the shell may stop on a dialog of its own ("no program is associated").
-    execute.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-    execute.hwnd = owner;
-    execute.lpVerb = operation.c_str();
-    execute.lpFile = file.c_str();
-    execute.nShow = SW_SHOWNORMAL;
-    UseCom();  // the shell may hand the file to a COM handler
-    if (!Shell32().Find<decltype(ShellExecuteExW)>("ShellExecuteExW")(&execute)) ThrowLastError(L"Open", file);
-}
-
 bool IsAbsolute(const std::wstring& folder) {
     return (folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\') || folder.rfind(L"\\\\", 0) == 0;
 }
@@ -70,21 +57,12 @@ std::wstring UserDataFolder() {
     return Join(local.empty() ? ApplicationFolder() : local, ApplicationTitle() + L"\\");
 }
 
-Seam<void(HWND__*, const std::wstring&, const std::wstring&)>& ShellLaunchSeam() {
-    static Seam<void(HWND__*, const std::wstring&, const std::wstring&)> seam(ShellExecuteQuietly);
-    return seam;
-}
-
 std::vector<std::wstring> CommandLineWords() {
     int count = 0;
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> words(
         Shell32().Find<decltype(CommandLineToArgvW)>("CommandLineToArgvW")(GetCommandLineW(), &count), LocalFree);
     if (!words) ThrowLastError(L"Read the command line");
     return std::vector<std::wstring>(words.get() + std::min(count, 1), words.get() + count);
-}
-
-void ShellLaunch(HWND__* owner, const std::wstring& operation, const std::wstring& file) {
-    ShellLaunchSeam()(owner, operation, file);
 }
 
 void fCreateShellLink(const std::wstring& folder, const std::wstring& linkName, const std::wstring& linkPath,

@@ -6,8 +6,6 @@
 
 #include "platform/os/seam.h"
 
-struct HWND__;
-
 namespace platform {
 
 // Shell folder ids the utility asks for.
@@ -37,12 +35,6 @@ std::wstring UserDataFolder();
 
 // The words the program was started with, after its own name, split as the shell splits them.
 std::vector<std::wstring> CommandLineWords();
-
-// Asks the shell to perform operation ("open") on file, owned by owner, shown normally. Never
-// asks the user anything; a failure (no such file, no program for it) throws.
-void ShellLaunch(HWND__* owner, const std::wstring& operation, const std::wstring& file);
-// Tests record launches here, so no editor opens.
-Seam<void(HWND__*, const std::wstring&, const std::wstring&)>& ShellLaunchSeam();
 
 // Writes folder\linkName.lnk pointing at linkPath with linkArgs. A relative folder (such as
 // "..\..\Desktop", or empty) is taken from the user's Start menu Programs folder; an absolute one

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/os/handles.h"
+#include "platform/ui/window_handles.h"
 #include "platform/ui/form.h"
 #include "platform/ui/window_text.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/os/failure.h"
-#include "platform/os/handles.h"
+#include "platform/ui/window_handles.h"
 #include "platform/os/text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dpi.h"
@@ -30,8 +30,14 @@ void Register(const WNDCLASSEXW& windowClass) {
         ThrowLastError(L"Register window class", windowClass.lpszClassName);
 }
 
+// The common controls the forms use, and the form's and the panel's classes, once: a process that
+// shows no window (the command line, a job's child) sets up none of them.
 void RegisterClasses() {
     static const bool registered = [] {
+        INITCOMMONCONTROLSEX controls{};
+        controls.dwSize = sizeof controls;
+        controls.dwICC = ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS;
+        InitCommonControlsEx(&controls);
         HINSTANCE instance = GetModuleHandleW(nullptr);
         WNDCLASSEXW form{};
         form.cbSize = sizeof form;

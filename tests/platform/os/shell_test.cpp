@@ -77,14 +77,3 @@ TEST_F(ShellLinkTest, AFolderThatCannotTakeALinkFailsAndIsNotMade) {
     EXPECT_FALSE(Exists(root / L"Missing"));
     EXPECT_FALSE(Exists(root / L"Start Menu\\Missing"));
 }
-
-// ShellExecuteExW without FLAG_NO_UI would stop here on a dialog no one answers.
-TEST(ShellLaunch, AMissingFileFailsWithoutAskingAnything) {
-    TempFolder folder;
-    try {
-        platform::ShellLaunch(nullptr, L"open", folder / L"Help.txt");
-        FAIL() << "opening a missing file succeeded";
-    } catch (const platform::Failure& failure) {
-        EXPECT_EQ(failure.Number(), static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
-    }
-}

@@ -8,6 +8,7 @@
 #include "platform/os/copy.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
+#include "platform/ui/window_handles.h"
 #include "platform/os/system_clock.h"
 #include "platform/ui/waits.h"
 #include "platform/ui/form.h"
