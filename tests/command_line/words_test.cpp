@@ -21,6 +21,7 @@
 #include "support/journals.h"
 #include "support/json_reader.h"
 #include "support/rows.h"
+#include "support/special_folders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -334,7 +335,10 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
 // An interrupted job of another program, which the start-up repairs, is left as it is by a
 // what-if: its files, its journal, its pointer and the history are as they were.
 TEST(Words, AWhatIfLeavesAnotherProgramsInterruptedJobAlone) {
-    const testing_support::TempFolder folder, other;
+    // The records of the test's own: no other test's start may repair the job meanwhile.
+    const testing_support::TempFolder folder, other, appData;
+    const testing_support::SpecialFolders folders(
+        {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
     const std::wstring user = platform::UserDataFolder();
     other.Write(L"Other.exe", testing_support::Program("v2"));
     other.Write(L"Other_old.exe", testing_support::Program("v1"));

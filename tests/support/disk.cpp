@@ -18,6 +18,31 @@ unsigned long long SizeOnDisk(const std::wstring& path) {
     return static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
+std::optional<KeptFile> KeepFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    platform::FileHandle file = platform::OwnFile(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr));
+    if (!file) return std::nullopt;
+    KeptFile kept{std::string(static_cast<size_t>(SizeOnDisk(path)), '\0'), attributes};
+    DWORD read = 0;
+    if (!kept.content.empty()) ReadFile(file.get(), kept.content.data(), static_cast<DWORD>(kept.content.size()), &read, nullptr);
+    kept.content.resize(read);
+    return kept;
+}
+
+void PutBack(const std::wstring& path, const KeptFile& kept) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    platform::FileHandle file =
+        platform::OwnFile(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return;
+    DWORD written = 0;
+    WriteFile(file.get(), kept.content.data(), static_cast<DWORD>(kept.content.size()), &written, nullptr);
+    file.reset();
+    SetFileAttributesW(path.c_str(), kept.attributes);
+}
+
 void UndoRename(const std::wstring& to, const std::wstring& from) { MoveFileExW(to.c_str(), from.c_str(), 0); }
 
 void DropFile(const std::wstring& path) {

@@ -2,6 +2,7 @@
 // for the real disk, one for the native build's.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -10,6 +11,14 @@ namespace testing_support {
 std::wstring UpperCase(const std::wstring& path);
 // The size of the file at path; 0 when there is none.
 unsigned long long SizeOnDisk(const std::wstring& path);
+// A file as it is now, to be put back when a rename over it is undone.
+struct KeptFile {
+    std::string content;
+    unsigned attributes = 0;
+};
+// Nothing when there is no file at path.
+std::optional<KeptFile> KeepFile(const std::wstring& path);
+void PutBack(const std::wstring& path, const KeptFile& kept);
 // Puts back a rename the disk never kept: to takes the name from again.
 void UndoRename(const std::wstring& to, const std::wstring& from);
 // A file the disk never kept is gone.

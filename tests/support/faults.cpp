@@ -1,5 +1,7 @@
 #include "support/faults.h"
 
+#include <algorithm>
+
 #include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
 #include "platform/os/paths.h"
@@ -116,9 +118,24 @@ void PowerCut::Note(const platform::FileChange& change) {
     case Kind::Write:
         Track(change.path, SizeOnDisk(change.path)).dirty = true;
         break;
-    case Kind::Flush:
-        Track(change.path, 0) = {change.path, SizeOnDisk(change.path), false};
+    case Kind::Flush: {
+        if (change.path.empty() || change.path.back() != L'\\') {
+            Track(change.path, 0) = {change.path, SizeOnDisk(change.path), false};
+            break;
+        }
+        // A folder's entries on the disk: its renames stay, and so do the files made in it.
+        const std::wstring folder = Key(change.path);
+        const auto inFolder = [&](const std::wstring& path) {
+            const std::wstring key = Key(path);
+            return key.compare(0, folder.size(), folder) == 0 && key.find(L'\\', folder.size()) == std::wstring::npos;
+        };
+        renames_.erase(std::remove_if(renames_.begin(), renames_.end(),
+                                      [&](const Renamed& rename) { return inFolder(rename.to); }),
+                       renames_.end());
+        for (auto& entry : files_)
+            if (inFolder(entry.second.path)) entry.second.made = false;
         break;
+    }
     case Kind::Rename: {
         const auto found = files_.find(Key(change.path));
         if (found != files_.end()) {
@@ -127,15 +144,8 @@ void PowerCut::Note(const platform::FileChange& change) {
             files_.erase(found);
             files_[Key(change.target)] = moved;
         }
-        if (!change.writeThrough) {
-            renames_.emplace_back(change.path, change.target);
-            break;
-        }
-        // Written through, the folder's entries are on the disk: what was made in it stays.
-        const std::wstring folder = Key(platform::FolderOf(change.target));
-        for (auto& entry : files_)
-            if (entry.first.compare(0, folder.size(), folder) == 0 && entry.first.find(L'\\', folder.size()) == std::wstring::npos)
-                entry.second.made = false;
+        // Undone by a cut until its folder is flushed; what it replaces comes back then.
+        renames_.push_back({change.path, change.target, KeepFile(change.target)});
         break;
     }
     case Kind::Delete:
@@ -148,7 +158,10 @@ void PowerCut::Note(const platform::FileChange& change) {
 
 void PowerCut::Restart() {
     replacement_.reset();
-    for (auto rename = renames_.rbegin(); rename != renames_.rend(); ++rename) UndoRename(rename->second, rename->first);
+    for (auto rename = renames_.rbegin(); rename != renames_.rend(); ++rename) {
+        UndoRename(rename->to, rename->from);
+        if (rename->replaced) PutBack(rename->to, *rename->replaced);
+    }
     for (const auto& entry : files_) {
         const Written& file = entry.second;
         if (crash_ == Crash::Garbage && file.made) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/file_changes.h"
+#include "support/disk.h"
 
 namespace testing_support {
 
@@ -83,8 +84,8 @@ private:
 // is gone. Restart then leaves what a disk keeps through a power cut, in one of two ways, as disks
 // differ: CutShort, a file written since its last flush loses what was not flushed (all of it
 // when it never was); Garbage, what was written since comes back as garbage, and a file made
-// since its folder was last flushed (by a rename written through) is gone. Either way a rename not
-// written through is undone; and the disk works again.
+// since its folder was last flushed is gone. Either way a rename since its folder was last flushed
+// is undone: only what the code asked the system to make durable is; and the disk works again.
 class PowerCut {
 public:
     enum class Crash { CutShort, Garbage };
@@ -105,7 +106,11 @@ private:
     int n_, count_ = 0;
     Crash crash_;
     std::map<std::wstring, Written> files_;                          // by path in upper case
-    std::vector<std::pair<std::wstring, std::wstring>> renames_;     // not written through
+    struct Renamed {
+        std::wstring from, to;
+        std::optional<KeptFile> replaced;  // the file it was renamed over, which an undo puts back
+    };
+    std::vector<Renamed> renames_;  // since their folder's flush
     std::optional<platform::Seam<void(const platform::FileChange&)>::Replacement> replacement_;
 };
 

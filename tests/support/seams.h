@@ -1,13 +1,12 @@
-// The seams tests replace: message box, clock, special folders and pauses.
+// The seams tests replace: message box, clock, special folders (special_folders.h) and pauses.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/os/shell.h"
 #include "platform/ui/message_box.h"
+#include "support/special_folders.h"
 #include "support/time_seams.h"
 
 namespace testing_support {
@@ -38,16 +37,6 @@ private:
     bool answer_;
     std::vector<std::wstring> questions_;
     platform::Seam<bool(const std::wstring&)>::Replacement replacement_;
-};
-
-// Special folders the shell "reports"; ids not given report nothing.
-class SpecialFolders {
-public:
-    explicit SpecialFolders(std::map<int, std::wstring> folders);
-
-private:
-    std::map<int, std::wstring> folders_;
-    platform::Seam<std::wstring(int)>::Replacement replacement_;
 };
 
 }  // namespace testing_support

@@ -16,13 +16,12 @@ struct FileChange {
     // Open: for writing and removal, whether a program is in use; Claim: for removal, whether
     // another holds a file the job renames or removes.
     enum class Kind { Create, Write, Flush, Rename, Delete, Attributes, MakeFolder, Open, Claim };
-    FileChange(Kind kind, std::wstring path, std::wstring target = {}, bool writeThrough = false)
-        : kind(kind), path(std::move(path)), target(std::move(target)), writeThrough(writeThrough) {}
+    FileChange(Kind kind, std::wstring path, std::wstring target = {})
+        : kind(kind), path(std::move(path)), target(std::move(target)) {}
 
     Kind kind;
-    std::wstring path;
-    std::wstring target;        // Rename: the new name
-    bool writeThrough = false;  // Rename: on the disk once it is done
+    std::wstring path;    // Flush: a file's, or a folder's (ending in "\"), whose entries go onto the disk
+    std::wstring target;  // Rename: the new name
 };
 
 // Called before each change. A replacement that throws Failure fails the change, which is then

@@ -287,12 +287,24 @@ void HeldFolder::SetAttributes(const std::wstring& name, unsigned attributes) co
 
 void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {
     RequirePlainName(to, path_, L"Rename");
-    // Marked as written through, as renames by name were: the file system records a rename in
-    // its own journal.
-    MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to), true}, [&] {
+    MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to)}, [&] {
         const FileHandle file(MustOpen(from, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Rename"));
         RequireInPlace();
         RenameRelative(file.get(), handle_.get(), to, false, PathOf(from), PathOf(to));
+    });
+    FlushEntries();
+}
+
+void HeldFolder::FlushEntries() const {
+    SkippingFailures([&] {
+        MakeChange({FileChange::Kind::Flush, path_}, [&] {
+            // The folder opened again with the right to change it, which a flush needs.
+            unsigned long error = 0;
+            const FileHandle folder(
+                OpenRelative(handle_.get(), L"", FILE_ADD_FILE, kShareAll, kOpen, kDirectoryFile, 0, error));
+            if (!folder) ThrowError(error, L"Flush", path_);
+            if (!FlushFileBuffers(folder.get())) ThrowLastError(L"Flush", path_);
+        });
     });
 }
 
@@ -327,10 +339,11 @@ HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
 
 void HeldFolder::RenameHeld(const HeldFile& held, const std::wstring& to) const {
     RequirePlainName(to, path_, L"Rename");
-    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to), true}, [&] {
+    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to)}, [&] {
         RequireInPlace();
         RenameRelative(held.Handle(), handle_.get(), to, false, held.Path(), PathOf(to));
     });
+    FlushEntries();
 }
 
 void HeldFolder::DeleteHeld(HeldFile& held) const {
@@ -379,10 +392,11 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
     WriteAll(file.get(), content.data(), content.size(), L"Write", PathOf(written));
     BeforeChange({FileChange::Kind::Flush, PathOf(written)});
     if (!FlushFileBuffers(file.get())) ThrowLastError(L"Flush", PathOf(written));
-    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name), true}, [&] {
+    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name)}, [&] {
         RequireInPlace();
         RenameRelative(file.get(), handle_.get(), name, true, PathOf(written), PathOf(name));
     });
+    FlushEntries();
 }
 
 std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name, unsigned long limit) const {

@@ -59,7 +59,7 @@ public:
     void ResetAttributes(const std::wstring& name) const { SetAttributes(name, 0); }
     // Gives name these attributes of read-only, hidden, system and archive, and clears the others.
     void SetAttributes(const std::wstring& name, unsigned attributes) const;
-    // Fails when from is missing or to exists.
+    // Fails when from is missing or to exists. Each rename is then made durable (FlushEntries).
     void Rename(const std::wstring& from, const std::wstring& to) const;
     void Delete(const std::wstring& name) const;
     // An empty folder in this one; fails when it is not empty.
@@ -116,6 +116,10 @@ private:
     void DeleteEntry(const std::wstring& name, unsigned long options) const;
     // Removes name, a leftover of ours, when it is there, so that it can be made new.
     void RemoveLeftover(const std::wstring& name) const;
+    // The folder's entries onto the disk, as after each rename: a rename asks the system for no
+    // write-through of itself, and a power cut would otherwise undo it, or lose a file made in the
+    // folder. A file system that cannot flush a folder (some shares) keeps them as it does.
+    void FlushEntries() const;
 
     std::wstring path_;
     std::wstring final_;  // where the system has the folder, ending in "\"

@@ -216,18 +216,21 @@ void SweepReadFailures(const Job& job) {
     }
 }
 
-// Where the job passes its point of no return, counted as the cuts count changes: the change that
-// sets the program aside (an upgrade's rename of it to its backup's name, a downgrade's to its
-// dated name). A job cut from there on is due to be finished, before it undone.
+// Where the job passes its point of no return, counted as the cuts count changes: the flush of the
+// folder after the change that sets the program aside (an upgrade's rename of it to its backup's
+// name, a downgrade's to its dated name), which a cut no longer undoes. A job cut from there on is
+// due to be finished, before it undone.
 int PointOf(const Job& job) {
+    using Kind = platform::FileChange::Kind;
     Case c(job);
     int count = 0, point = 0;
+    bool setAside = false;
     const auto recorder = platform::FileChangeSeam().Replace([&](const platform::FileChange& change) {
         ++count;
-        if (!point && change.kind == platform::FileChange::Kind::Rename &&
-            platform::EqualsNoCase(platform::NameOf(change.path), L"Tool X.exe") &&
+        if (change.kind == Kind::Rename && platform::EqualsNoCase(platform::NameOf(change.path), L"Tool X.exe") &&
             platform::EqualsNoCase(platform::NameOf(change.target), job.upgrade ? L"Tool X_old.exe" : kDated))
-            point = count;
+            setAside = true;
+        if (setAside && !point && change.kind == Kind::Flush && change.path.back() == L'\\') point = count;
     });
     EXPECT_EQ(c.RunJob().kind, apply::Outcome::Kind::Done);
     EXPECT_GT(point, 0) << job.name << " never set the program aside";

@@ -86,8 +86,16 @@ std::vector<FileHolder> HoldersOf(const std::wstring&) { return {}; }
 
 namespace platform {
 
-// --- the user's folder of the utility
+// --- the special folders, which tests replace as on Windows; the user's folder of the utility
 
-std::wstring UserDataFolder() { return L"C:\\users\\test\\AppData\\Local\\Brevlo Upgrade Manager\\"; }
+Seam<std::wstring(int)>& SpecialFolderSeam() {
+    static Seam<std::wstring(int)> seam(
+        [](int id) { return id == kLocalAppDataFolder ? std::wstring(L"C:\\users\\test\\AppData\\Local") : std::wstring(); });
+    return seam;
+}
+
+std::wstring SpecialFolderPath(int id) { return SpecialFolderSeam()(id); }
+
+std::wstring UserDataFolder() { return SpecialFolderPath(kLocalAppDataFolder) + L"\\Brevlo Upgrade Manager\\"; }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/os/failure.h"
 #include "platform/os/file_changes.h"
 #include "platform/os/links.h"
+#include "platform/os/on_failure.h"
 #include "platform/os/patience.h"
 #include "platform/os/text.h"
 
@@ -178,13 +179,19 @@ void Move(Node& folder, const std::wstring& key, const std::wstring& to, bool re
 
 void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {
     RequirePlainName(to, path_, L"Rename");
-    MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to), true}, [&] {
+    MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to)}, [&] {
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
         const NodePtr entry = EntryOf(*NodeOf(handle_), from, PathOf(from));
         if (entry && entry->folder) ThrowError(kAccessDenied, L"Rename", PathOf(from), PathOf(to));
         Move(*NodeOf(handle_), memory_disk::Upper(from), to, false, PathOf(from), PathOf(to));
     });
+    FlushEntries();
+}
+
+// Nothing to write: the change is announced, for the power cut's model of what the disk keeps.
+void HeldFolder::FlushEntries() const {
+    SkippingFailures([&] { BeforeChange({FileChange::Kind::Flush, path_}); });
 }
 
 void HeldFolder::Delete(const std::wstring& name) const { DeleteEntry(name, 0); }
@@ -225,13 +232,14 @@ HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
 
 void HeldFolder::RenameHeld(const HeldFile& held, const std::wstring& to) const {
     RequirePlainName(to, path_, L"Rename");
-    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to), true}, [&] {
+    MakeChange({FileChange::Kind::Rename, held.Path(), PathOf(to)}, [&] {
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
         Node& folder = *NodeOf(handle_);
         const std::wstring key = memory_disk::KeyOf(folder, *static_cast<Node*>(held.Handle()));
         Move(folder, key, to, false, held.Path(), PathOf(to));
     });
+    FlushEntries();
 }
 
 void HeldFolder::DeleteHeld(HeldFile& held) const {
@@ -285,12 +293,13 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
     BeforeChange({FileChange::Kind::Write, PathOf(written)});
     file->content = content;
     BeforeChange({FileChange::Kind::Flush, PathOf(written)});
-    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name), true}, [&] {
+    MakeChange({FileChange::Kind::Rename, PathOf(written), PathOf(name)}, [&] {
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
         Node& folder = *NodeOf(handle_);
         Move(folder, memory_disk::KeyOf(folder, *file), name, true, PathOf(written), PathOf(name));
     });
+    FlushEntries();
 }
 
 std::optional<std::string> HeldFolder::ReadSmall(const std::wstring& name, unsigned long limit) const {

@@ -12,6 +12,19 @@ unsigned long long SizeOnDisk(const std::wstring& path) {
     return node ? node->content.size() : 0;
 }
 
+std::optional<KeptFile> KeepFile(const std::wstring& path) {
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    const auto node = memory_disk::Find(path);
+    if (!node || node->folder) return std::nullopt;
+    return KeptFile{node->content, node->attributes};
+}
+
+void PutBack(const std::wstring& path, const KeptFile& kept) {
+    std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
+    memory_disk::WriteFile(path, kept.content);
+    memory_disk::Find(path)->attributes = kept.attributes;
+}
+
 void UndoRename(const std::wstring& to, const std::wstring& from) {
     std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
     const auto node = memory_disk::Find(to);
