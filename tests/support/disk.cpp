@@ -43,7 +43,9 @@ void PutBack(const std::wstring& path, const KeptFile& kept) {
     SetFileAttributesW(path.c_str(), kept.attributes);
 }
 
-void UndoRename(const std::wstring& to, const std::wstring& from) { MoveFileExW(to.c_str(), from.c_str(), 0); }
+bool MoveOnDisk(const std::wstring& from, const std::wstring& to) { return MoveFileExW(from.c_str(), to.c_str(), 0); }
+
+void UndoRename(const std::wstring& to, const std::wstring& from) { MoveOnDisk(to, from); }
 
 void DropFile(const std::wstring& path) {
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -21,6 +21,9 @@ std::optional<KeptFile> KeepFile(const std::wstring& path);
 void PutBack(const std::wstring& path, const KeptFile& kept);
 // Puts back a rename the disk never kept: to takes the name from again.
 void UndoRename(const std::wstring& to, const std::wstring& from);
+// What another program does beneath a job: the file or folder from renamed to; false when it
+// cannot be.
+bool MoveOnDisk(const std::wstring& from, const std::wstring& to);
 // A file the disk never kept is gone.
 void DropFile(const std::wstring& path);
 // What was written past flushed bytes is lost: cut off, or, with garbage, overwritten.

@@ -288,8 +288,8 @@ void HeldFolder::SetAttributes(const std::wstring& name, unsigned attributes) co
 void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const {
     RequirePlainName(to, path_, L"Rename");
     MakeChange({FileChange::Kind::Rename, PathOf(from), PathOf(to)}, [&] {
-        const FileHandle file(MustOpen(from, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Rename"));
         RequireInPlace();
+        const FileHandle file(MustOpen(from, DELETE, kShareAll, kOpen, kNonDirectory, 0, L"Rename"));
         RenameRelative(file.get(), handle_.get(), to, false, PathOf(from), PathOf(to));
     });
     FlushEntries();
@@ -314,8 +314,8 @@ void HeldFolder::DeleteFolder(const std::wstring& name) const { DeleteEntry(name
 
 void HeldFolder::DeleteEntry(const std::wstring& name, unsigned long options) const {
     MakeChange({FileChange::Kind::Delete, PathOf(name)}, [&] {
-        const FileHandle entry(MustOpen(name, DELETE, kShareAll, kOpen, options, 0, L"Delete"));
         RequireInPlace();
+        const FileHandle entry(MustOpen(name, DELETE, kShareAll, kOpen, options, 0, L"Delete"));
         FILE_DISPOSITION_INFO disposition{TRUE};
         if (!SetFileInformationByHandle(entry.get(), FileDispositionInfo, &disposition, sizeof disposition))
             ThrowLastError(L"Delete", PathOf(name));
@@ -331,6 +331,7 @@ void HeldFolder::RemoveLeftover(const std::wstring& name) const {
 HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
     FileHandle file;
     MakeChange({FileChange::Kind::Create, PathOf(name)}, [&] {
+        RequireInPlace();
         file.reset(MustOpen(name, GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, kCreate,
                             kNonDirectory | kSequentialOnly, FILE_ATTRIBUTE_NORMAL, L"Create"));
     });
@@ -385,6 +386,7 @@ void HeldFolder::WriteSafely(const std::wstring& name, const std::wstring& writt
     RemoveLeftover(written);
     FileHandle file;
     MakeChange({FileChange::Kind::Create, PathOf(written)}, [&] {
+        RequireInPlace();
         file.reset(MustOpen(written, GENERIC_WRITE | DELETE, 0, kCreate, kNonDirectory,
                             hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, L"Write"));
     });

@@ -37,7 +37,10 @@ NodePtr FileAt(const std::wstring& path, const wchar_t* operation) {
 
 }  // namespace
 
-FileReader::FileReader(const std::wstring& path) : FileReader(FileAt(path, L"Open").get(), path, false) {}
+// Shared for reading and removal, not writing, as the real one: a file a job writes is refused.
+FileReader::FileReader(const std::wstring& path) : FileReader(FileAt(path, L"Open").get(), path, false) {
+    if (state_->node->held) ThrowError(kSharingViolation, L"Open", path);
+}
 
 // On this disk an owned handle is a hold for reading: HoldForReading's, the only one that passes it.
 FileReader::FileReader(void* handle, std::wstring path, bool owned) : state_(std::make_unique<State>()) {

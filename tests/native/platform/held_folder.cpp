@@ -19,9 +19,11 @@ using memory_disk::NodePtr;
 struct HeldFile::State {
     std::wstring path;
     NodePtr node;
+    bool holds = false;  // the job's hold on a file it made (MakeHeld)
     // A lock is removed when closed, as a file opened to be deleted on close.
     ~State() {
         std::lock_guard<std::recursive_mutex> held(memory_disk::Lock());
+        if (holds) node->held = false;
         if (!node->locked) return;
         node->locked = false;
         if (const NodePtr folder = node->lockFolder.lock()) {
@@ -45,9 +47,10 @@ void RequirePlainName(const std::wstring& name, const std::wstring& folder, cons
     if (!IsPlain(name)) ThrowError(kInvalidName, operation, folder + name);
 }
 
-// A file held for reading, by another program or by a job, can be neither renamed nor removed.
+// A file held for reading by another program, or made and held by a job, can be neither renamed
+// nor removed by name.
 void RequireUnheld(const Node& node, const std::wstring& operation, const std::wstring& path) {
-    if (node.readers) ThrowError(kSharingViolation, operation, path);
+    if (node.readers || node.held || node.locked) ThrowError(kSharingViolation, operation, path);
 }
 
 void RequireRights(const Node& folder, const std::wstring& operation, const std::wstring& path) {
@@ -56,18 +59,21 @@ void RequireRights(const Node& folder, const std::wstring& operation, const std:
 
 // The entry name of folder, as itself: a link there leads elsewhere and is no file of the folder's.
 NodePtr EntryOf(const Node& folder, const std::wstring& name, const std::wstring& path) {
-    const auto found = folder.entries.find(memory_disk::Upper(name));
-    if (found == folder.entries.end()) return nullptr;
-    if (!found->second->link.empty()) throw LinkFound(path, found->second->link);
-    return found->second;
+    const NodePtr found = memory_disk::EntryNamed(folder, name);
+    if (!found) return nullptr;
+    if (!found->link.empty()) throw LinkFound(path, found->link);
+    // A file with a second name (a hard link) is someone else's as much as the folder's.
+    if (!found->folder && found->names > 1) throw LinkFound(path, {});
+    return found;
 }
 
 // A file made new in folder under name; fails as Windows fails it when one is there.
 NodePtr MakeNew(Node& folder, const std::wstring& name, const std::wstring& path, const wchar_t* operation) {
     RequireRights(folder, operation, path);
-    const std::wstring key = memory_disk::Upper(name);
-    if (folder.entries.count(key)) ThrowError(kAlreadyExists, operation, path);
-    return folder.entries[key] = memory_disk::NewNode(name, false);
+    if (memory_disk::EntryNamed(folder, name)) ThrowError(kAlreadyExists, operation, path);
+    const NodePtr node = memory_disk::NewNode(name, false);
+    memory_disk::Insert(folder, node);
+    return node;
 }
 
 }  // namespace
@@ -76,6 +82,7 @@ HeldFile::HeldFile() = default;
 HeldFile::HeldFile(void* handle, std::wstring path) : state_(std::make_unique<State>()) {
     state_->node = static_cast<Node*>(handle)->shared_from_this();
     state_->path = std::move(path);
+    state_->holds = state_->node->held;
 }
 HeldFile::HeldFile(HeldFile&&) noexcept = default;
 HeldFile& HeldFile::operator=(HeldFile&&) noexcept = default;
@@ -119,7 +126,7 @@ HeldFolder HeldFolder::MakeItself(const std::wstring& path) {
             const NodePtr parent = memory_disk::ParentOf(folder);
             if (!parent) ThrowError(kPathNotFound, L"Make folder", folder);
             RequireRights(*parent, L"Make folder", folder);
-            parent->entries[memory_disk::Upper(parts[i])] = memory_disk::NewNode(parts[i], true);
+            memory_disk::Insert(*parent, memory_disk::NewNode(parts[i], true));
         });
     }
     return Itself(path);
@@ -154,25 +161,29 @@ void HeldFolder::SetAttributes(const std::wstring& name, unsigned attributes) co
 
 namespace {
 
-// Moves the entry key of folder to the name to; replace: over a file of that name.
+// Moves the entry key of folder to the name to; replace: over a file of that name. throughHold:
+// by the hold of the job that made it, which stands in the way of no one but others.
 void Move(Node& folder, const std::wstring& key, const std::wstring& to, bool replace, const std::wstring& from,
-          const std::wstring& path) {
+          const std::wstring& path, bool throughHold = false) {
     const auto found = folder.entries.find(key);
     if (found == folder.entries.end()) ThrowError(kFileNotFound, L"Rename", from, path);
     if (!found->second->link.empty()) throw LinkFound(from, found->second->link);
     RequireRights(folder, L"Rename", from);
-    RequireUnheld(*found->second, L"Rename", from);
+    if (!throughHold)
+        RequireUnheld(*found->second, L"Rename", from);
+    else if (found->second->readers)
+        ThrowError(kSharingViolation, L"Rename", from);
     const NodePtr node = found->second;
-    const std::wstring toKey = memory_disk::Upper(to);
     const NodePtr there = EntryOf(folder, to, path);
     if (there && there != node) {
         if (!replace) ThrowError(kAlreadyExists, L"Rename", from, path);
         if (there->folder || (there->attributes & kReadOnly)) ThrowError(kAccessDenied, L"Rename", from, path);
         RequireUnheld(*there, L"Rename", from);
     }
+    if (there && there != node) folder.entries.erase(memory_disk::KeyOf(folder, *there));
     folder.entries.erase(found);
     node->name = to;
-    folder.entries[toKey] = node;
+    memory_disk::Insert(folder, node);
 }
 
 }  // namespace
@@ -184,7 +195,9 @@ void HeldFolder::Rename(const std::wstring& from, const std::wstring& to) const 
         RequireInPlace();
         const NodePtr entry = EntryOf(*NodeOf(handle_), from, PathOf(from));
         if (entry && entry->folder) ThrowError(kAccessDenied, L"Rename", PathOf(from), PathOf(to));
-        Move(*NodeOf(handle_), memory_disk::Upper(from), to, false, PathOf(from), PathOf(to));
+        const NodePtr named = memory_disk::EntryNamed(*NodeOf(handle_), from);
+        Move(*NodeOf(handle_), named ? memory_disk::KeyOf(*NodeOf(handle_), *named) : memory_disk::Upper(from), to,
+             false, PathOf(from), PathOf(to));
     });
     FlushEntries();
 }
@@ -209,7 +222,7 @@ void HeldFolder::DeleteEntry(const std::wstring& name, unsigned long options) co
         if (entry->attributes & kReadOnly) ThrowError(kAccessDenied, L"Delete", PathOf(name));
         if (!entry->entries.empty()) ThrowError(kDirectoryNotEmpty, L"Delete", PathOf(name));
         RequireUnheld(*entry, L"Delete", PathOf(name));
-        folder.entries.erase(memory_disk::Upper(name));
+        folder.entries.erase(memory_disk::KeyOf(folder, *entry));
     });
 }
 
@@ -225,7 +238,10 @@ HeldFile HeldFolder::MakeHeld(const std::wstring& name) const {
     MakeChange({FileChange::Kind::Create, PathOf(name)}, [&] {
         const Guard guard(memory_disk::Lock());
         RequireInPlace();
-        held = HeldFile(MakeNew(*NodeOf(handle_), name, PathOf(name), L"Create").get(), PathOf(name));
+        const NodePtr made = MakeNew(*NodeOf(handle_), name, PathOf(name), L"Create");
+        // Shared for reading only, as the real one is, until its hold closes.
+        made->held = true;
+        held = HeldFile(made.get(), PathOf(name));
     });
     return held;
 }
@@ -237,7 +253,7 @@ void HeldFolder::RenameHeld(const HeldFile& held, const std::wstring& to) const 
         RequireInPlace();
         Node& folder = *NodeOf(handle_);
         const std::wstring key = memory_disk::KeyOf(folder, *static_cast<Node*>(held.Handle()));
-        Move(folder, key, to, false, held.Path(), PathOf(to));
+        Move(folder, key, to, false, held.Path(), PathOf(to), true);
     });
     FlushEntries();
 }
@@ -269,7 +285,7 @@ bool HeldFolder::IsHeldByOthers(const std::wstring& name, bool forWriting) const
         MakeChange({forWriting ? FileChange::Kind::Open : FileChange::Kind::Claim, PathOf(name)}, [&] {
             const Guard guard(memory_disk::Lock());
             const NodePtr entry = EntryOf(*NodeOf(handle_), name, PathOf(name));
-            if (entry && entry->readers) ThrowError(kSharingViolation, L"Open", PathOf(name));
+            if (entry && (entry->readers || entry->held)) ThrowError(kSharingViolation, L"Open", PathOf(name));
         });
     } catch (const Failure& failure) {
         if (failure.Number() != kSharingViolation) throw;
@@ -325,6 +341,7 @@ void HeldFolder::Append(const std::wstring& name, const std::string& line) const
         Node& folder = *NodeOf(handle_);
         file = EntryOf(folder, name, PathOf(name));
         if (!file) file = MakeNew(folder, name, PathOf(name), L"Open");
+        if (file->held) ThrowError(kSharingViolation, L"Open", PathOf(name));
     }
     BeforeChange({FileChange::Kind::Write, PathOf(name)});
     const Guard guard(memory_disk::Lock());

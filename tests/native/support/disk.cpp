@@ -25,15 +25,18 @@ void PutBack(const std::wstring& path, const KeptFile& kept) {
     memory_disk::Find(path)->attributes = kept.attributes;
 }
 
-void UndoRename(const std::wstring& to, const std::wstring& from) {
+bool MoveOnDisk(const std::wstring& from, const std::wstring& to) {
     std::lock_guard<std::recursive_mutex> lock(memory_disk::Lock());
-    const auto node = memory_disk::Find(to);
-    const auto folder = memory_disk::ParentOf(to), home = memory_disk::ParentOf(from);
-    if (!node || !folder || !home || memory_disk::Find(from)) return;
+    const auto node = memory_disk::Find(from);
+    const auto folder = memory_disk::ParentOf(from), home = memory_disk::ParentOf(to);
+    if (!node || !folder || !home || memory_disk::Find(to)) return false;
     folder->entries.erase(memory_disk::KeyOf(*folder, *node));
-    node->name = from.substr(from.rfind(L'\\') + 1);
-    home->entries[memory_disk::Upper(node->name)] = node;
+    node->name = to.substr(to.rfind(L'\\') + 1);
+    memory_disk::Insert(*home, node);
+    return true;
 }
+
+void UndoRename(const std::wstring& to, const std::wstring& from) { MoveOnDisk(to, from); }
 
 void DropFile(const std::wstring& path) { memory_disk::RemoveTree(path); }
 

@@ -14,9 +14,15 @@ bool Links::To(const std::wstring& link, const std::wstring& target) {
     return true;
 }
 
-// This disk has no host beneath it, nor second names of a file.
+// This disk has no host beneath it.
 bool Links::ToHost(const std::wstring&, const std::string&) { return false; }
-bool Links::Hard(const std::wstring&, const std::wstring&) { return false; }
+
+bool Links::Hard(const std::wstring& link, const std::wstring& file) {
+    if (!memory_disk::Find(file)) return false;
+    memory_disk::MakeHardLink(link, file);
+    made_.push_back(platform::ToUtf8(link));
+    return true;
+}
 
 void Links::RemoveAll() {
     for (const std::string& link : made_) {
@@ -24,7 +30,15 @@ void Links::RemoveAll() {
         const auto parent = memory_disk::ParentOf(path);
         if (!parent) continue;
         const auto found = parent->entries.find(memory_disk::Upper(path.substr(path.rfind(L'\\') + 1)));
-        if (found != parent->entries.end() && !found->second->link.empty()) parent->entries.erase(found);
+        if (found == parent->entries.end()) continue;
+        if (found->second->names > 1) {
+            // The file keeps its other name, now its only one.
+            for (const auto& [key, entry] : parent->entries)
+                if (entry != found->second && entry->index == found->second->index) entry->names = 1;
+        } else if (found->second->link.empty()) {
+            continue;
+        }
+        parent->entries.erase(found);
     }
     made_.clear();
 }

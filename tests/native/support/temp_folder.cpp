@@ -54,7 +54,12 @@ std::wstring TestProgram(const std::wstring& name) {
 }
 
 // The in-memory disk gives no file a short name.
-std::wstring ShortNameOf(const std::wstring&) { return {}; }
+std::wstring ShortNameOf(const std::wstring& name) {
+    const TempFolder folder;
+    folder.Write(name);
+    const auto node = memory_disk::Find(folder / name);
+    return node ? node->shortName : std::wstring();
+}
 
 std::string Program(const std::string& tag) {
     // A real Windows program of the Windows build's, read from the host.

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
@@ -12,8 +14,11 @@
 #include "platform/os/folder_entries.h"
 #include "platform/os/held_folder.h"
 #include "platform/os/links.h"
+#include "platform/os/paths.h"
 #include "support/faults.h"
+#include "support/disk.h"
 #include "support/links.h"
+#include "support/rows.h"
 #include "support/temp_folder.h"
 
 using testing_support::Contents;
@@ -177,4 +182,108 @@ TEST(Disk, AFolderWithoutRightsRefusesEveryChange) {
     };
     for (size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(ErrorOf(changes[i]), platform::kAccessDenied) << "change " << i;
     EXPECT_EQ(Contents(folder), before);
+}
+
+// A file a job made is held as the real one holds it: read by others who let it be written, but
+// renamed, removed or written by them never; the job renames and removes it through its hold.
+TEST(Disk, AFileAJobMadeIsReadByOthersAndChangedOnlyThroughItsHold) {
+    TempFolder folder;
+    const platform::HeldFolder held(folder.Path());
+    platform::HeldFile made = held.MakeHeld(L"staged.tmp");
+    EXPECT_EQ(ErrorOf([&] { held.Read(L"staged.tmp").Size(); }), 0u) << "read, shared every way";
+    EXPECT_EQ(ErrorOf([&] { platform::FileReader(folder / L"staged.tmp"); }), platform::kSharingViolation)
+        << "read by one who lets no one write it";
+    EXPECT_TRUE(held.IsHeldByOthers(L"staged.tmp", false));
+    const std::function<void()> others[] = {
+        [&] { held.Rename(L"staged.tmp", L"other.tmp"); },
+        [&] { held.Delete(L"staged.tmp"); },
+        [&] { held.Append(L"staged.tmp", "written by another\n"); },
+    };
+    for (size_t i = 0; i < std::size(others); ++i)
+        EXPECT_EQ(ErrorOf(others[i]), platform::kSharingViolation) << "change " << i;
+    EXPECT_EQ(testing_support::ListNames(folder.Path()), std::vector<std::wstring>{L"staged.tmp"});
+    held.RenameHeld(made, L"Tool.exe");
+    EXPECT_EQ(testing_support::ListNames(folder.Path()), std::vector<std::wstring>{L"Tool.exe"});
+    held.DeleteHeld(made);
+    EXPECT_EQ(testing_support::ListNames(folder.Path()), std::vector<std::wstring>{});
+}
+
+// A job's lock is the first taker's, in nobody else's hands and unchangeable by name, until it
+// closes: then it is gone, and the next taker has it.
+TEST(Disk, ALockIsTheFirstTakersUntilItCloses) {
+    TempFolder folder;
+    const platform::HeldFolder held(folder.Path());
+    platform::HeldFile first = held.TryLock(L"~bum-lock-test.tmp");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(held.TryLock(L"~BUM-LOCK-TEST.TMP")) << "a second taker has it too";
+    EXPECT_EQ(ErrorOf([&] { held.Rename(L"~bum-lock-test.tmp", L"moved.tmp"); }), platform::kSharingViolation);
+    first = platform::HeldFile();
+    EXPECT_EQ(testing_support::ListNames(folder.Path()), std::vector<std::wstring>{});
+    EXPECT_TRUE(held.TryLock(L"~bum-lock-test.tmp"));
+}
+
+// A folder renamed while a job holds it, and a link put in its place, refuse every change made
+// through it: nothing changes where the folder went, nor where the link leads.
+TEST(Disk, AFolderMovedOrSwappedForALinkWhileHeldRefusesEveryChange) {
+    testing_support::RowsLeftOut leftOut;
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped for a link" : "moved");
+        TempFolder root, elsewhere;
+        const std::wstring folder = root.MakeFolder(L"Tool");
+        testing_support::WriteContent(folder + L"a.exe", "first");
+        const platform::HeldFolder held(folder);
+        platform::HeldFile made = held.MakeHeld(L"staged.tmp");
+        ASSERT_TRUE(testing_support::MoveOnDisk(root / L"Tool", root / L"Moved"));
+        testing_support::Links links;
+        if (swapped && !links.To(root / L"Tool", platform::WithoutTrailingSlash(elsewhere.Path()))) {
+            leftOut.Add("swapped for a link", "no link can be made here");
+            continue;
+        }
+        const std::vector<std::wstring> moved = testing_support::ListNames(root / L"Moved\\");
+        const std::function<void()> changes[] = {
+            [&] { held.Rename(L"a.exe", L"b.exe"); },
+            [&] { held.Delete(L"a.exe"); },
+            [&] { held.MakeHeld(L"c.exe"); },
+            [&] { held.WriteSafely(L"d.txt", L"d.txt.new", "record"); },
+            [&] { held.RenameHeld(made, L"Tool.exe"); },
+            [&] { held.DeleteHeld(made); },
+        };
+        for (size_t i = 0; i < std::size(changes); ++i)
+            EXPECT_EQ(ErrorOf(changes[i]), platform::kFileInvalid) << "change " << i;
+        EXPECT_EQ(testing_support::ListNames(root / L"Moved\\"), moved);
+        EXPECT_EQ(testing_support::ReadContent(root / L"Moved\\a.exe"), "first");
+        EXPECT_EQ(testing_support::Contents(elsewhere), Files{});
+    }
+}
+
+// A second name of a file (a hard link) makes it no file of the folder's own, as a link does: no
+// use of either name reaches it. A short name leads to the file it is short for.
+TEST(Disk, AHardLinkIsNoFileOfTheFoldersOwnAndAShortNameLeadsToItsFile) {
+    TempFolder folder, elsewhere;
+    elsewhere.Write(L"victim.exe", "someone else's");
+    testing_support::Links links;
+    if (!links.Hard(folder / L"second.exe", elsewhere / L"victim.exe")) GTEST_SKIP() << "no hard link can be made here";
+    const platform::HeldFolder held(folder.Path());
+    const std::function<void()> uses[] = {
+        [&] { held.Attributes(L"second.exe"); },
+        [&] { held.Read(L"second.exe"); },
+        [&] { held.Rename(L"second.exe", L"other.exe"); },
+        [&] { held.Delete(L"second.exe"); },
+    };
+    for (size_t i = 0; i < std::size(uses); ++i) {
+        bool found = false;
+        try {
+            uses[i]();
+        } catch (const platform::LinkFound&) {
+            found = true;
+        }
+        EXPECT_TRUE(found) << "use " << i;
+    }
+    EXPECT_EQ(testing_support::Contents(elsewhere).at(L"victim.exe"), "someone else's");
+
+    const std::wstring shortName = testing_support::ShortNameOf(L"Tool Long Name.exe");
+    if (shortName.empty()) return;
+    folder.Write(L"Tool Long Name.exe", "program");
+    EXPECT_EQ(held.ReadSmall(shortName, 100), std::optional<std::string>("program"));
+    EXPECT_EQ(platform::Lookup(folder / shortName)->name, L"Tool Long Name.exe");
 }
