@@ -59,17 +59,4 @@ OtherProcess::~OtherProcess() {
     WaitForSingleObject(process_.get(), INFINITE);
 }
 
-platform::FileHandle HoldAgainstRenaming(const std::wstring& path) {
-    return platform::OwnFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr));
-}
-
-HoldsLater::HoldsLater(std::wstring path, platform::FileChange::Kind kind)
-    : path_(UpperCase(path)), kind_(kind),
-      replacement_(platform::FileChangeSeam().Replace([this](const platform::FileChange& change) {
-          if (!held_ && change.kind == kind_ && UpperCase(change.path) == path_) held_ = HoldAgainstRenaming(change.path);
-      })) {}
-
-void HoldsLater::Release() { held_.reset(); }
-
 }  // namespace testing_support

@@ -1,10 +1,6 @@
 // What stands in a job's way as programs on Windows do: a process of the test's own that runs
-// from the program file, or one that keeps a file open without sharing it; a file held by the
-// test itself against renaming.
+// from the program file, or one that keeps a file open without sharing it.
 #pragma once
-
-#include "platform/os/file_changes.h"
-#include "platform/os/seam.h"
 
 #include <string>
 
@@ -29,24 +25,6 @@ private:
     OtherProcess(const std::wstring& program, const std::wstring& file, double seconds, unsigned long share);
 
     platform::WaitableHandle process_;
-};
-
-// Held as by a program that reads the file and lets others write it: it is in nobody's way, but
-// cannot be renamed or removed.
-platform::FileHandle HoldAgainstRenaming(const std::wstring& path);
-
-// A holder that comes once the job's checks are past: at the first change of kind on path, path
-// is held as HoldAgainstRenaming holds it (other_process.h), until Release.
-class HoldsLater {
-public:
-    HoldsLater(std::wstring path, platform::FileChange::Kind kind);
-    void Release();
-
-private:
-    std::wstring path_;
-    platform::FileChange::Kind kind_;
-    platform::FileHandle held_;
-    platform::Seam<void(const platform::FileChange&)>::Replacement replacement_;
 };
 
 }  // namespace testing_support

@@ -243,6 +243,11 @@ std::string ReadContent(const std::wstring& path) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+unsigned AttributesOf(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+}
+
 void SetAttributes(const std::wstring& path, unsigned attributes) {
     if (!SetFileAttributesW(path.c_str(), attributes)) Fail("cannot set the attributes of", path);
     const DWORD read = GetFileAttributesW(path.c_str());

@@ -68,6 +68,8 @@ using Files = std::map<std::wstring, std::string>;
 Files Contents(const TempFolder& folder);
 bool Exists(const std::wstring& path);
 void SetAttributes(const std::wstring& path, unsigned attributes);
+// The file's attributes; 0 when it is not there.
+unsigned AttributesOf(const std::wstring& path);
 // Removes a folder and everything in it, read-only and hidden files included.
 void RemoveTree(const std::wstring& path);
 // Removes a file, quietly when it is not there.

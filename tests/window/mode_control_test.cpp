@@ -15,6 +15,7 @@
 #include "support/form_fixture.h"
 #include "support/journals.h"
 #include "support/seams.h"
+#include "support/holds_later.h"
 #include "support/other_process.h"
 #include "support/user.h"
 #include "window/resource_ids.h"

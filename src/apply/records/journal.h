@@ -34,7 +34,7 @@ struct JournalRecord {
     std::wstring aside;         // the previous backup (or same-day dated copy) set aside; empty if none
     std::wstring stagedSize;    // once the staged copy is flushed: its size in bytes
     std::wstring stagedSha256;  // and its SHA-256
-    Plan plan;                  // empty in a journal of version 2, which held names only
+    Plan plan{};                // empty in a journal of version 2, which held names only
     size_t done = 0;            // how many of its operations were done when it was last written
     // The attributes the job's resets take away from the program and the backup, and give back.
     unsigned programAttributes = 0, backupAttributes = 0;

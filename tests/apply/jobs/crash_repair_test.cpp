@@ -1,4 +1,6 @@
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <thread>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "apply/jobs/crash_repair.h"
@@ -15,15 +18,20 @@
 #include "apply/records/journal.h"
 #include "platform/os/sha256.h"
 #include "apply/jobs/upgrade.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
-#include "platform/os/handles.h"
+#include "platform/os/files.h"
 #include "platform/os/paths.h"
 #include "platform/os/program_lock.h"
 #include "platform/os/text.h"
+#include "support/disk.h"
 #include "support/faults.h"
 #include "support/journals.h"
+#include "support/links.h"
 #include "support/rows.h"
+#ifdef _WIN32
 #include "support/signing.h"
+#endif
 #include "support/temp_folder.h"
 
 using testing_support::JournalLeft;
@@ -58,7 +66,7 @@ protected:
                      const std::string& stagedContent, bool viaJob = false, int version = apply::kJournalVersion) {
         LayOut(program, operation, staged, cut, stagedContent, version);
         if (!viaJob) return apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
-        for (const std::wstring& pointer : testing_support::PointerFiles(user.Path())) DeleteFileW(pointer.c_str());
+        for (const std::wstring& pointer : testing_support::PointerFiles(user.Path())) testing_support::DropFile(pointer);
         return apply::RepairBeforeJob(platform::HeldFolder(program.Path()), L"Tool X.exe", user.Path()).said.value_or(L"<nothing>");
     }
     // The journal as the job of version wrote it.
@@ -66,7 +74,7 @@ protected:
                 const std::string& stagedContent, int version = apply::kJournalVersion) {
         for (const auto& file : cut.before) program.Write(file.first, file.second);
         apply::JournalRecord record{operation, L"01.23.10", L"09:12", program.Path(), L"Tool X.exe",
-                                    L"Tool X_old.exe", staged, cut.aside ? kAside : L"", L"", L""};
+                                    L"Tool X_old.exe", staged, cut.aside ? kAside : L"", L"", L"", {}};
         if (cut.stagedHashed) {
             record.stagedSize = std::to_wstring(stagedContent.size());
             record.stagedSha256 = platform::FromUtf8(platform::Sha256Of(stagedContent));
@@ -215,11 +223,11 @@ TEST_F(RecoveryTest, ADamagedJournalIsReportedAndNeverActedOn) {
 // folder of theirs, each with a check line anyone can compute. The repair still acts on nothing
 // but the files of the program the journal lies beside.
 TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntouched) {
-    wchar_t windows[MAX_PATH];
-    GetWindowsDirectoryW(windows, MAX_PATH);
-    const std::wstring system = std::wstring(windows) + L"\\";
+    // A program of the system's, in a folder of the test's own: the forged records name it.
+    const TempFolder systemFolder;
+    systemFolder.Write(L"regedit.exe", Program("regedit"));
+    const std::wstring system = systemFolder.Path();
     const std::string regedit = ReadContent(system + L"regedit.exe");
-    ASSERT_NE(regedit, "<missing>");
     TempFolder parent;
     const TempFolder program(parent / L"Tool");
     const std::string rest = "staged=" + platform::ToUtf8(kStaged) + "\naside=\nstaged-size=9\nstaged-sha256=" +
@@ -269,7 +277,7 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
         const Files programBefore = Contents(program), parentBefore = Contents(parent);
         // Its pointer, as a job writes one, then the journal forged.
         testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), c.program, L"", L"", L"",
-                                       L"", L""},
+                                       L"", L"", {}},
                                       user.Path());
         const std::wstring journal = program / apply::JournalName(c.program);
         testing_support::WriteContent(journal, c.journal);
@@ -280,7 +288,7 @@ TEST_F(RecoveryTest, AForgedJournalIsReportedAndKeptAsideWithEveryOtherFileUntou
             << c.what;
         EXPECT_FALSE(testing_support::Exists(journal)) << c.what;
         EXPECT_EQ(ReadContent(kept), c.journal) << c.what;
-        DeleteFileW(kept.c_str());
+        testing_support::DropFile(kept);
         EXPECT_TRUE(testing_support::PointerFiles(user.Path()).empty()) << c.what;
         EXPECT_EQ(Contents(program), programBefore) << c.what;
         EXPECT_EQ(Contents(parent), parentBefore) << c.what;
@@ -293,7 +301,7 @@ TEST_F(RecoveryTest, APointerToAnythingButAJournalIsRemovedAndNothingIsRead) {
     TempFolder program;
     program.Write(L"Tool X.exe", Program("v1"));
     testing_support::WriteJournal({L"upgrade", L"01.23.10", L"09:12", program.Path(), L"Tool X.exe", L"", L"", L"",
-                                   L"", L""},
+                                   L"", L"", {}},
                                   user.Path());
     const auto pointers = testing_support::PointerFiles(user.Path());
     ASSERT_EQ(pointers.size(), 1u);
@@ -317,15 +325,13 @@ TEST_F(RecoveryTest, ARepairThatFailsSaysWhyAndIsTriedAgainAtTheNextStart) {
         // The staged copy is held open: it cannot take the program's name.
         const std::wstring staged = program / kStaged;
         testing_support::WriteContent(staged, Program("v2"));
-        platform::FileHandle held = platform::OwnFile(
-            CreateFileW(staged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(held);
+        const platform::FileReader held = platform::HoldForReading(staged);
         bool failed = false;
         LayOut(program, L"upgrade", kStaged, cut, Program("v2"));
         EXPECT_EQ(apply::RecoverInterruptedJobs(user.Path(), &failed),
                   L"An upgrade of " + program.Path() +
                       L"Tool X.exe was interrupted on 01.23.10 at 09:12. It could not be repaired: " +
-                      platform::DescribeError(ERROR_SHARING_VIOLATION) + L" It will be tried again at the next start.");
+                      platform::DescribeError(platform::kSharingViolation) + L" It will be tried again at the next start.");
         EXPECT_TRUE(failed);
         EXPECT_TRUE(Left(program));
     }
@@ -388,7 +394,7 @@ TEST_F(RecoveryTest, APointerIsKeptOnlyWhileItsFolderMayComeBack) {
     const TempFolder gone;
     gone.MakeFolder(L"Tool X");
     testing_support::WriteJournal({L"downgrade", L"01.23.10", L"09:12", gone / L"Tool X\\", L"Tool X.exe",
-                                   L"Tool X_old.exe", L"Tool X01.23.10.exe", L"", L"", L""},
+                                   L"Tool X_old.exe", L"Tool X01.23.10.exe", L"", L"", L"", {}},
                                   user.Path());
     testing_support::RemoveTree(gone / L"Tool X\\");
     const std::wstring interrupted =
@@ -419,24 +425,29 @@ TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) 
     struct Case {
         const char* what;
         // Makes one read fail: of the journal (through the read seam), or of a pointer beside it.
-        std::function<std::optional<platform::FileHandle>(const TempFolder& user, const std::wstring& journal,
-                                                          std::optional<testing_support::ActAt>& fail)>
+        // What it holds, until released.
+        std::function<std::shared_ptr<void>(const TempFolder& user, const std::wstring& journal,
+                                            std::optional<testing_support::ActAt>& fail)>
             arrange;
         bool journalRead;  // the journal could not be read: its job waits for the next start
     } cases[] = {
         {"the journal's read fails for a moment",
          [](const TempFolder&, const std::wstring& journal, std::optional<testing_support::ActAt>& fail) {
-             fail.emplace(journal, 1, [journal] { platform::ThrowError(ERROR_NETNAME_DELETED, L"Read", journal); });
-             return std::optional<platform::FileHandle>();
+             fail.emplace(journal, 1, [journal] { platform::ThrowError(platform::kNetNameDeleted, L"Read", journal); });
+             return std::shared_ptr<void>();
          },
          true},
+#ifdef _WIN32
+        // Held by a program that shares it with no one, as only the real disk has it.
         {"a pointer beside it is held by another program",
          [](const TempFolder& user, const std::wstring&, std::optional<testing_support::ActAt>&) {
              testing_support::WriteContent(user / L"pending-0.txt", "held");
-             return std::optional<platform::FileHandle>(platform::OwnFile(
-                 CreateFileW((user / L"pending-0.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+             return std::shared_ptr<void>(
+                 CreateFileW((user / L"pending-0.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+                 CloseHandle);
          },
          false},
+#endif
     };
     for (const Case& c : cases) {
         TempFolder program;
@@ -451,11 +462,11 @@ TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) 
         const std::wstring words =
             c.journalRead ? L"An upgrade of " + program.Path() +
                                 L"Tool X.exe was interrupted on 01.23.10 at 09:12. It could not be repaired: " +
-                                platform::DescribeError(ERROR_NETNAME_DELETED) +
+                                platform::DescribeError(platform::kNetNameDeleted) +
                                 L" It will be tried again at the next start."
                           : L"A record of an interrupted upgrade or downgrade could not be read, so nothing was done "
                             L"with it yet: " +
-                                user / L"pending-0.txt" + L": " + platform::DescribeError(ERROR_SHARING_VIOLATION) +
+                                user / L"pending-0.txt" + L": " + platform::DescribeError(platform::kSharingViolation) +
                                 L" It will be tried again at the next start.";
         EXPECT_NE(said.find(words), std::wstring::npos) << c.what << ": " << platform::ToUtf8(said);
         EXPECT_TRUE(failed) << c.what;
@@ -472,7 +483,7 @@ TEST_F(RecoveryTest, ARecordThatCannotBeReadIsKeptAndEveryOtherPointerFollowed) 
         }
         EXPECT_EQ(Contents(program), cut.after) << c.what;
         held.reset();
-        DeleteFileW((user / L"pending-0.txt").c_str());
+        testing_support::DropFile(user / L"pending-0.txt");
     }
 }
 
@@ -483,7 +494,7 @@ TEST_F(RecoveryTest, AFolderInAPointersPlaceKeepsNoOtherPointerBack) {
     const Cut cut{"", {{L"Tool X_old.exe", Program("v1")}, {kStaged, Program("v2")}}, true, false,
                   {{L"Tool X.exe", Program("v2")}, {L"Tool X_old.exe", Program("v1")}}, L""};
     LayOut(program, L"upgrade", kStaged, cut, Program("v2"));
-    ASSERT_TRUE(CreateDirectoryW((user / L"pending-0.txt").c_str(), nullptr));
+    testing_support::MakeFolders(user / L"pending-0.txt");
     const std::wstring said = apply::RecoverInterruptedJobs(user.Path()).value_or(L"<nothing>");
     EXPECT_NE(said.find(kDamaged + user / L"pending-0.txt"), std::wstring::npos) << platform::ToUtf8(said);
     EXPECT_NE(said.find(L"An upgrade of " + program.Path() +
@@ -494,6 +505,8 @@ TEST_F(RecoveryTest, AFolderInAPointersPlaceKeepsNoOtherPointerBack) {
     EXPECT_EQ(Contents(program), cut.after);
 }
 
+#ifdef _WIN32
+// Signatures are the real system's to check (WinVerifyTrust): under Wine or Windows only.
 // A signed program's upgrade cut past its point, with a staged copy whose hash the journal holds
 // but that its publisher did not sign: the repair checks it as the job would have, and undoes.
 TEST_F(RecoveryTest, ARepairNeverInstallsWhatTheJobsChecksWouldRefuse) {
@@ -530,7 +543,9 @@ TEST_F(RecoveryTest, ARepairNeverInstallsWhatTheJobsChecksWouldRefuse) {
         }
         const std::wstring prefix = what + L"It has been undone, as what it would have installed failed a check: ";
         EXPECT_EQ(said.rfind(prefix, 0), 0u) << c.what << ": " << platform::ToUtf8(said);
-        if (!c.why.empty()) EXPECT_EQ(said, prefix + c.why + L" Tool X.exe is as it was before.") << c.what;
+        if (!c.why.empty()) {
+            EXPECT_EQ(said, prefix + c.why + L" Tool X.exe is as it was before.") << c.what;
+        }
         EXPECT_EQ(Contents(program), (Files{{L"Tool X.exe", before.at(L"Tool X_old.exe")}})) << c.what;
         EXPECT_FALSE(Left(program)) << c.what;
     }
@@ -538,10 +553,12 @@ TEST_F(RecoveryTest, ARepairNeverInstallsWhatTheJobsChecksWouldRefuse) {
 
 // At the names of ours a job makes new, what is no file of ours is refused as what it is, never as
 // a lack of rights or a file that exists; a journal that is no file is damaged; and a pointer to a
+#endif
 // folder that holds no journal of ours makes no lock there.
 TEST_F(RecoveryTest, WhatIsNoFileOfOursAtOurNamesIsSaidAsWhatItIs) {
     const std::wstring journal = apply::JournalName(L"Tool X.exe");
     const auto host = [](const std::wstring& path) { return testing_support::UnixName(path).value_or(""); };
+    testing_support::Links links;
     struct Case {
         const char* what;
         std::function<bool(const TempFolder&)> plant;  // false where it cannot be made here
@@ -551,9 +568,7 @@ TEST_F(RecoveryTest, WhatIsNoFileOfOursAtOurNamesIsSaidAsWhatItIs) {
         {"a folder at the lock's name", [](const TempFolder& f) { return !f.MakeFolder(apply::LockName(L"Tool X.exe")).empty(); },
          apply::LockName(L"Tool X.exe"), false},
         {"a link that leads nowhere at the journal's copy's name",
-         [&](const TempFolder& f) {
-             return testing_support::RunOnHost("ln -s /nowhere/at/all \"$1\"", {host(f / apply::JournalCopyName(journal))});
-         },
+         [&](const TempFolder& f) { return links.To(f / apply::JournalCopyName(journal), L"C:\\nowhere\\at\\all"); },
          apply::JournalCopyName(journal), false},
         {"a pipe at the journal's name",
          [&](const TempFolder& f) { return testing_support::RunOnHost("mkfifo \"$1\"", {host(f / journal)}); }, journal, true},

@@ -1,8 +1,6 @@
 // Links a user's program plants where the utility keeps its records and where a job names its
 // files: nothing is written, read or removed through one. Each link leads into a folder of the
 // system's, whose file must stay byte for byte as it was, with nothing new beside it.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +12,7 @@
 #include "apply/records/journal.h"
 #include "apply/rules/name_rules.h"
 #include "apply/jobs/outcome.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/sha256.h"
 #include "platform/os/paths.h"
 #include "platform/os/text.h"
@@ -21,8 +20,9 @@
 #include "support/journals.h"
 #include "support/links.h"
 #include "support/rows.h"
-#include "support/seams.h"
+#include "support/disk.h"
 #include "support/temp_folder.h"
+#include "support/time_seams.h"
 
 using testing_support::Contents;
 using testing_support::Files;
@@ -37,15 +37,15 @@ namespace {
 struct System {
     System() {
         folder.Write(L"victim.dll", "a system file");
-        testing_support::SetAttributes(folder / L"victim.dll", FILE_ATTRIBUTE_READONLY);
+        testing_support::SetAttributes(folder / L"victim.dll", platform::kReadOnly);
     }
     std::wstring Path() const { return folder.Path().substr(0, folder.Path().size() - 1); }
     std::wstring Victim() const { return folder / L"victim.dll"; }
     // Nothing in it changed, and nothing new in it.
     void ExpectUntouched(const char* what) const {
         EXPECT_EQ(Contents(folder), (Files{{L"victim.dll", "a system file"}})) << what;
-        EXPECT_EQ(GetFileAttributesW(Victim().c_str()) & FILE_ATTRIBUTE_READONLY,
-                  static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        EXPECT_EQ(testing_support::AttributesOf(Victim()) & platform::kReadOnly,
+                  platform::kReadOnly)
             << what;
     }
     TempFolder folder;
@@ -141,14 +141,14 @@ TEST_F(LinksTest, AJobWritesNothingThroughALinkAndRefusesOneAmongItsNames) {
          Kind::Done, L"", kUpgraded},
         {"the program is a link", true,
          [](Job& job, const System& system, Links& links) {
-             DeleteFileW((job.program / L"B.exe").c_str());
+             testing_support::DropFile(job.program / L"B.exe");
              return links.To(job.program / L"B.exe", system.Victim());
          },
          Kind::Refused, L"<program>B.exe is a link to another file. Nothing was changed.",
          {{L"B_old.exe", Program("v1")}}},
         {"the backup is a link, for an upgrade", true,
          [](Job& job, const System& system, Links& links) {
-             DeleteFileW((job.program / L"B_old.exe").c_str());
+             testing_support::DropFile(job.program / L"B_old.exe");
              return links.To(job.program / L"B_old.exe", system.Victim());
          },
          Kind::Refused, L"<program>B_old.exe is a link to another file. Nothing was changed.",
@@ -157,13 +157,13 @@ TEST_F(LinksTest, AJobWritesNothingThroughALinkAndRefusesOneAmongItsNames) {
         // through it.
         {"the backup's name is a link that leads nowhere", true,
          [](Job& job, const System& system, Links& links) {
-             DeleteFileW((job.program / L"B_old.exe").c_str());
+             testing_support::DropFile(job.program / L"B_old.exe");
              return links.To(job.program / L"B_old.exe", system.folder / L"new.dll");
          },
          Kind::Done, L"", kUpgraded},
         {"the backup is a link, for a downgrade", false,
          [](Job& job, const System& system, Links& links) {
-             DeleteFileW((job.program / L"B_old.exe").c_str());
+             testing_support::DropFile(job.program / L"B_old.exe");
              return links.To(job.program / L"B_old.exe", system.Victim());
          },
          Kind::Refused, L"<program>B_old.exe is a link to another file. Nothing was changed.",
@@ -288,7 +288,7 @@ TEST_F(LinksTest, ARepairActsOnNoLinkARecordIsOrNames) {
                                            user.Path());
              const std::wstring journal = owned / apply::JournalName(L"B.exe");
              testing_support::WriteContent(system.folder / L"journal", testing_support::ReadContent(journal));
-             DeleteFileW(journal.c_str());
+             testing_support::DropFile(journal);
              return links.To(journal, system.folder / L"journal") ? journal : L"";
          }},
     };
@@ -307,8 +307,8 @@ TEST_F(LinksTest, ARepairActsOnNoLinkARecordIsOrNames) {
                             named)
             << c.what;
         EXPECT_EQ(Contents(system.folder), systemBefore) << c.what;
-        EXPECT_EQ(GetFileAttributesW(system.Victim().c_str()) & FILE_ATTRIBUTE_READONLY,
-                  static_cast<DWORD>(FILE_ATTRIBUTE_READONLY))
+        EXPECT_EQ(testing_support::AttributesOf(system.Victim()) & platform::kReadOnly,
+                  platform::kReadOnly)
             << c.what;
         EXPECT_FALSE(testing_support::Exists(owned / L"B.exe") && testing_support::ReadContent(owned / L"B.exe") ==
                                                                      "a system file")

@@ -1,19 +1,18 @@
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include "apply/records/journal.h"
 #include "apply/jobs/outcome.h"
 #include "apply/rules/refusal.h"
 #include "apply/jobs/upgrade.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/failure.h"
-#include "platform/os/handles.h"
 #include "platform/os/text.h"
+#include "support/disk.h"
 #include "support/faults.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
-#include "support/other_process.h"
-#include "support/seams.h"
+#include "support/holds_later.h"
+#include "support/time_seams.h"
 #include "support/temp_folder.h"
 
 using testing_support::Exists;
@@ -52,7 +51,7 @@ apply::Request RequestFor(const std::wstring& folder, const std::wstring& baseNa
     return request;
 }
 
-std::string Failed(int step, DWORD error) { return "step " + std::to_string(step) + ", error " + std::to_string(error); }
+std::string Failed(int step, unsigned long error) { return "step " + std::to_string(step) + ", error " + std::to_string(error); }
 
 // A program "B" with its folder, and an upgrade file in a folder of its own.
 class UpgradeTest : public testing::Test {
@@ -90,7 +89,7 @@ TEST_F(UpgradeTest, KeepsTheProgramAsBackupAndPutsTheUpgradeInItsPlace) {
 
 TEST_F(UpgradeTest, ReplacesAnOldBackupEvenHiddenAndReadOnly) {
     program.Write(L"B_old.exe", "older build");
-    testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    testing_support::SetAttributes(program / L"B_old.exe", platform::kHidden | platform::kReadOnly);
     EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"B.exe"), testing_support::Program("new build"));
@@ -100,15 +99,15 @@ TEST_F(UpgradeTest, ReplacesAnOldBackupEvenHiddenAndReadOnly) {
 // The old backup may be the only copy of the program left: it must survive.
 TEST_F(UpgradeTest, AMissingProgramFailsAtStepOneWithTheOldBackupKept) {
     program.Write(L"B_old.exe", "older build");
-    DeleteFileW((program / L"B.exe").c_str());
-    EXPECT_EQ(Run(), Failed(1, ERROR_FILE_NOT_FOUND));
+    testing_support::DropFile(program / L"B.exe");
+    EXPECT_EQ(Run(), Failed(1, platform::kFileNotFound));
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
     EXPECT_EQ(ListNames(program.Path()), Names{L"B_old.exe"});
 }
 
 TEST_F(UpgradeTest, AFolderWithTheBackupsNameStopsTheRenameAtStepTwo) {
     program.MakeFolder(L"B_old.exe");
-    EXPECT_EQ(Run(), Failed(2, ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(Run(), Failed(2, platform::kAlreadyExists));
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
@@ -117,25 +116,27 @@ TEST_F(UpgradeTest, AFolderWithTheBackupsNameStopsTheRenameAtStepTwo) {
 // no backup at all.
 TEST_F(UpgradeTest, AProgramThatCannotBeRenamedStopsTheRenameAtStepTwoWithTheOldBackupKept) {
     program.Write(L"B_old.exe", "older build");
-    testing_support::SetAttributes(program / L"B_old.exe", FILE_ATTRIBUTE_READONLY);
+    testing_support::SetAttributes(program / L"B_old.exe", platform::kReadOnly);
     // Held once the job is past its checks, which refuse a program held from the start.
     testing_support::HoldsLater held(program / L"B.exe", platform::FileChange::Kind::Attributes);
-    EXPECT_EQ(Run(), Failed(2, ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(Run(), Failed(2, platform::kSharingViolation));
     held.Release();
     EXPECT_EQ(ReadContent(program / L"B.exe"), "old build");
     EXPECT_EQ(ReadContent(program / L"B_old.exe"), "older build");
-    EXPECT_TRUE(GetFileAttributesW((program / L"B_old.exe").c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_TRUE(testing_support::AttributesOf(program / L"B_old.exe") & platform::kReadOnly);
     EXPECT_EQ(ListNames(program.Path()), (Names{L"B.exe", L"B_old.exe"}));
 }
 
 TEST_F(UpgradeTest, AVanishedUpgradeFileFailsAtStepThreeWithNothingChanged) {
     program.Write(L"B_old.exe", "older build");
-    DeleteFileW((upgrades / L"B(2.0).zup").c_str());
+    testing_support::DropFile(upgrades / L"B(2.0).zup");
     const auto before = Contents(program);
-    EXPECT_EQ(Run(), Failed(3, ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Run(), Failed(3, platform::kFileNotFound));
     EXPECT_EQ(Contents(program), before);
 }
 
+#ifdef _WIN32
+// A drive that fills up for real: the 1 MiB drive scripts/test mounts for Wine.
 TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
     if (!testing_support::HasSmallTestDrive())
         GTEST_SKIP() << "no small test drive T: (scripts/test mounts a 1 MiB one when run as root)";
@@ -143,10 +144,11 @@ TEST_F(UpgradeTest, AFullDriveFailsAtStepThreeWithNothingChanged) {
     small.Write(L"B.exe", "old build");
     upgrades.Write(L"B(2.0).zup", testing_support::Program(std::string(4 << 20, 'x')));
     request.programFolder = small.Path();
-    EXPECT_EQ(Run(), Failed(3, ERROR_DISK_FULL));
+    EXPECT_EQ(Run(), Failed(3, platform::kDiskFull));
     EXPECT_EQ(ReadContent(small / L"B.exe"), "old build");
     EXPECT_EQ(ListNames(small.Path()), Names{L"B.exe"});
 }
+#endif
 
 // The staged copy once took the name "<program>.new": anything of that name blocked every
 // upgrade, or was overwritten.
@@ -193,6 +195,8 @@ TEST(NameLengthTest, ANameTooLongForItsBackupIsRefusedWithNothingChanged) {
     }
 }
 
+#ifdef _WIN32
+// Names that differ in letter case alone, as Wine on a Linux folder keeps them.
 // Wine on Linux, and case-sensitive folders on Windows, can hold names that differ in letter
 // case only; a rename then lands on either file.
 TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
@@ -233,6 +237,7 @@ TEST(CaseTwinTest, ANameTakenTwiceInSomeLetterCaseIsRefusedWithNothingChanged) {
         EXPECT_EQ(Contents(program), before) << why;
     }
 }
+#endif
 
 namespace {
 
@@ -269,7 +274,7 @@ TEST_F(DowngradeTest, SetsTheProgramAsideByDateAndRestoresTheBackup) {
 
 TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
     program.Write(L"Tool X01.23.10.exe", "first dated copy");
-    testing_support::SetAttributes(program / L"Tool X01.23.10.exe", FILE_ATTRIBUTE_READONLY);
+    testing_support::SetAttributes(program / L"Tool X01.23.10.exe", platform::kReadOnly);
     EXPECT_EQ(Run(), "done");
     EXPECT_EQ(ReadContent(program / L"Tool X01.23.10.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kOldBuild);
@@ -277,8 +282,8 @@ TEST_F(DowngradeTest, ASecondDowngradeTheSameDayReplacesAReadOnlyDatedCopy) {
 }
 
 TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
-    DeleteFileW((program / L"Tool X_old.exe").c_str());
-    EXPECT_EQ(Run(), Failed(0, ERROR_FILE_NOT_FOUND));
+    testing_support::DropFile(program / L"Tool X_old.exe");
+    EXPECT_EQ(Run(), Failed(0, platform::kFileNotFound));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ListNames(program.Path()), Names{L"Tool X.exe"});
 }
@@ -288,7 +293,7 @@ TEST_F(DowngradeTest, ABackupThatVanishedFailsWithNothingChanged) {
 TEST_F(DowngradeTest, ABackupThatCannotBeMovedLeavesEveryFileInPlace) {
     program.Write(L"Tool X01.23.10.exe", "first dated copy");
     testing_support::HoldsLater held(program / L"Tool X_old.exe", platform::FileChange::Kind::Attributes);
-    EXPECT_EQ(Run(), Failed(0, ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(Run(), Failed(0, platform::kSharingViolation));
     held.Release();
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), testing_support::Program("new build"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), kOldBuild);
@@ -341,7 +346,7 @@ TEST_F(UpgradeTest, TheJournalLiesBesideTheProgramWhileTheJobRuns) {
     const auto done = apply::Upgrade(request, {}, [&](unsigned long long, unsigned long long) {
         if (seen) return;
         seen = true;
-        EXPECT_TRUE(GetFileAttributesW(journal.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_TRUE(testing_support::AttributesOf(journal) & platform::kHidden);
         const auto pointers = testing_support::PointerFiles(user.Path());
         ASSERT_EQ(pointers.size(), 1u);
         EXPECT_NE(ReadContent(pointers[0]).find("journal=" + platform::ToUtf8(journal) + "\n"), std::string::npos);
@@ -371,7 +376,7 @@ TEST_F(UpgradeTest, LeftoversOfOursAreRemovedButNotThoseAnotherJobNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         program.Write(L"B.exe", "old build");
-        DeleteFileW((program / L"B_old.exe").c_str());
+        testing_support::DropFile(program / L"B_old.exe");
         program.Write(L"~bum0000abcd.tmp", "left by a job long gone");
         program.Write(L"~bum0000beef.tmp", "staged by a job on C.exe");
         program.Write(L"~bum0000cafe.tmp", "C_old.exe, set aside by that job");

@@ -2,26 +2,24 @@
 // holds, a scanner's brief lock, a folder the user may not change. Each is shown for real where
 // Wine can (another process, an unchangeable folder) and through the fault layer where only
 // Windows would.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "apply/records/journal.h"
 #include "apply/jobs/outcome.h"
+#include "platform/os/error_numbers.h"
 #include "platform/os/text.h"
 #include "support/journals.h"
 #include "support/faults.h"
-#include "support/other_process.h"
-#include "support/seams.h"
+#include "support/time_seams.h"
 #include "support/temp_folder.h"
 
-using testing_support::OtherProcess;
 using testing_support::Program;
 using testing_support::Contents;
 using testing_support::TempFolder;
@@ -29,7 +27,17 @@ using testing_support::WindowsAsItIs;
 using Kind = apply::Outcome::Kind;
 using testing_support::Files;
 
+#ifdef _WIN32
+#include "support/other_process.h"
+using testing_support::OtherProcess;
+#endif
+
 namespace {
+
+#ifdef _WIN32
+// A process of the test's own, held until the row is done with it.
+std::shared_ptr<void> Held(OtherProcess process) { return std::make_shared<OtherProcess>(std::move(process)); }
+#endif
 
 // A program "B" with a backup, and an upgrade for it; the job is an upgrade or a downgrade.
 class Job {
@@ -71,26 +79,28 @@ TEST_P(WindowsAsItIsTest, AProgramInUseOrAFolderWithoutRightsIsRefusedBeforeAnyC
     struct Case {
         const char* what;
         // Sets the obstacle up, for the fault layer or as another process; returns that process.
-        std::function<std::optional<OtherProcess>(Job&, WindowsAsItIs&)> arrange;
+        std::function<std::shared_ptr<void>(Job&, WindowsAsItIs&)> arrange;
         Kind kind;
         std::wstring words;  // "<program>" and "<folder>" stand for their paths
     } cases[] = {
         {"the program runs, as the fault layer has it: it could be renamed",
-         [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
+         [](Job& job, WindowsAsItIs& windows) -> std::shared_ptr<void> {
              windows.Running(job.program / L"B.exe");
-             return std::nullopt;
+             return nullptr;
          },
          Kind::InUse, L"<program> is in use. Close it, then press OK again. Nothing was changed."},
+#ifdef _WIN32
         {"the program runs, for real",
-         [](Job& job, WindowsAsItIs&) -> std::optional<OtherProcess> { return OtherProcess::Running(job.program / L"B.exe"); },
+         [](Job& job, WindowsAsItIs&) { return Held(OtherProcess::Running(job.program / L"B.exe")); },
          Kind::InUse, L"<program> is in use. Close it, then press OK again. Nothing was changed."},
         {"another program keeps it open",
-         [](Job& job, WindowsAsItIs&) -> std::optional<OtherProcess> { return OtherProcess::Holding(job.program / L"B.exe"); },
+         [](Job& job, WindowsAsItIs&) { return Held(OtherProcess::Holding(job.program / L"B.exe")); },
          Kind::InUse, L"<program> is in use. Close it, then press OK again. Nothing was changed."},
+#endif
         {"the user may not change the program's folder, as the fault layer has it",
-         [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
+         [](Job& job, WindowsAsItIs& windows) -> std::shared_ptr<void> {
              windows.NoRights(job.program.Path());
-             return std::nullopt;
+             return nullptr;
          },
          Kind::NeedsRights,
          L"Changing <folder> needs administrator rights. Start Brevlo Upgrade Manager with Run as administrator, then "
@@ -104,7 +114,7 @@ TEST_P(WindowsAsItIsTest, AProgramInUseOrAFolderWithoutRightsIsRefusedBeforeAnyC
         Files before;
         {
             WindowsAsItIs windows;
-            const std::optional<OtherProcess> other = c.arrange(job, windows);
+            const std::shared_ptr<void> other = c.arrange(job, windows);
             before = Contents(job.program);
             outcome = job.Run();
         }
@@ -121,6 +131,7 @@ TEST_P(WindowsAsItIsTest, AProgramInUseOrAFolderWithoutRightsIsRefusedBeforeAnyC
     }
 }
 
+#ifdef _WIN32
 // A folder made unchangeable from the host, as no rights make it on Windows: the program file
 // itself may still be opened for writing, only no file may be made, renamed or removed there.
 TEST_P(WindowsAsItIsTest, AFolderThatCannotBeChangedForRealNeedsAdministratorRights) {
@@ -136,47 +147,50 @@ TEST_P(WindowsAsItIsTest, AFolderThatCannotBeChangedForRealNeedsAdministratorRig
     EXPECT_EQ(Contents(job.program), before);
     EXPECT_TRUE(job.NothingPending());
 }
+#endif
 
 TEST_P(WindowsAsItIsTest, ABriefLockIsWaitedOutAndALockThatStaysFailsWithNothingChanged) {
     struct Case {
         const char* what;
-        std::function<std::optional<OtherProcess>(Job&, WindowsAsItIs&)> arrange;
+        std::function<std::shared_ptr<void>(Job&, WindowsAsItIs&)> arrange;
         bool letGoAfterAMoment;  // the holder lets go once the pauses come to 1.5 s
         bool done;
         std::wstring tries;
         std::vector<unsigned long> pauses;  // empty: not checked one by one
     } cases[] = {
         {"a scanner holds the backup for its first three tries",
-         [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
+         [](Job& job, WindowsAsItIs& windows) -> std::shared_ptr<void> {
              windows.Scanned(job.program / L"B_old.exe", 3);
-             return std::nullopt;
+             return nullptr;
          },
          false, true, L"opening B_old.exe needed 4 tries", {100, 200, 400}},
         {"a scanner that says access denied, in a folder the job has made its lock in",
-         [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
-             windows.Scanned(job.program / L"B_old.exe", 2, ERROR_ACCESS_DENIED);
-             return std::nullopt;
+         [](Job& job, WindowsAsItIs& windows) -> std::shared_ptr<void> {
+             windows.Scanned(job.program / L"B_old.exe", 2, platform::kAccessDenied);
+             return nullptr;
          },
          false, true, L"opening B_old.exe needed 3 tries", {100, 200}},
         {"a scanner holds the journal as the job removes it, for its first two tries",
-         [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
+         [](Job& job, WindowsAsItIs& windows) -> std::shared_ptr<void> {
              windows.Scanned(job.program / apply::JournalName(L"B.exe"), 2);
-             return std::nullopt;
+             return nullptr;
          },
          false, true, L"removing " + apply::JournalName(L"B.exe") + L" needed 3 tries", {100, 200}},
         {"a scanner that never lets go",
-         [](Job& job, WindowsAsItIs& windows) -> std::optional<OtherProcess> {
+         [](Job& job, WindowsAsItIs& windows) -> std::shared_ptr<void> {
              windows.Scanned(job.program / L"B_old.exe", 1000);
-             return std::nullopt;
+             return nullptr;
          },
          false, false, L"opening B_old.exe needed 14 tries",
          {100, 200, 400, 800, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 500}},
+#ifdef _WIN32
         {"another program holds the backup and lets go after 1.5 s",
-         [](Job& job, WindowsAsItIs&) -> std::optional<OtherProcess> { return OtherProcess::Holding(job.program / L"B_old.exe"); },
+         [](Job& job, WindowsAsItIs&) { return Held(OtherProcess::Holding(job.program / L"B_old.exe")); },
          true, true, L"opening B_old.exe needed 5 tries", {100, 200, 400, 800}},
         {"another program holds the backup and never lets go",
-         [](Job& job, WindowsAsItIs&) -> std::optional<OtherProcess> { return OtherProcess::Holding(job.program / L"B_old.exe"); },
+         [](Job& job, WindowsAsItIs&) { return Held(OtherProcess::Holding(job.program / L"B_old.exe")); },
          false, false, L"opening B_old.exe needed 14 tries", {}},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +200,7 @@ TEST_P(WindowsAsItIsTest, ABriefLockIsWaitedOutAndALockThatStaysFailsWithNothing
         apply::Outcome outcome;
         {
             WindowsAsItIs windows;
-            std::optional<OtherProcess> other = c.arrange(job, windows);
+            std::shared_ptr<void> other = c.arrange(job, windows);
             if (c.letGoAfterAMoment)
                 pauses.onPause = [&](unsigned long total) {
                     if (total >= 1500) other.reset();

@@ -482,7 +482,9 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
             std::wstring kept = testing_support::KeptJournal(folder.Path());
             if (kept.empty() && record.kind != L"upgrade") kept = journal;
             EXPECT_FALSE(kept.empty()) << where;
-            if (!kept.empty()) EXPECT_EQ(testing_support::ReadContent(kept), text) << where;
+            if (!kept.empty()) {
+                EXPECT_EQ(testing_support::ReadContent(kept), text) << where;
+            }
             testing_support::RemoveFile(kept);
             EXPECT_EQ(Everything(folder), before) << where;
             EXPECT_EQ(testing_support::ReadContent(user / L"history.log").find("\trepair\t"), std::string::npos) << where;

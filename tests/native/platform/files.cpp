@@ -90,7 +90,9 @@ FileIdentity IdentityOf(const std::wstring& path) {
 
 std::optional<FolderEntry> Lookup(const std::wstring& path) {
     if (path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
-    const NodePtr node = memory_disk::Find(path);
+    // Listed as the entry itself, as a listing lists a link, whatever it leads to.
+    const NodePtr folder = memory_disk::ParentOf(path);
+    const NodePtr node = folder ? memory_disk::EntryNamed(*folder, path.substr(path.rfind(L'\\') + 1)) : nullptr;
     if (!node) return std::nullopt;
     return FolderEntry{node->name, node->attributes};
 }

@@ -61,7 +61,11 @@ void RequireRights(const Node& folder, const std::wstring& operation, const std:
 NodePtr EntryOf(const Node& folder, const std::wstring& name, const std::wstring& path) {
     const NodePtr found = memory_disk::EntryNamed(folder, name);
     if (!found) return nullptr;
-    if (!found->link.empty()) throw LinkFound(path, found->link);
+    // A link is opened as what it leads to: one that leads nowhere is no file to open.
+    if (!found->link.empty()) {
+        if (!memory_disk::Find(found->link)) return nullptr;
+        throw LinkFound(path, found->link);
+    }
     // A file with a second name (a hard link) is someone else's as much as the folder's.
     if (!found->folder && found->names > 1) throw LinkFound(path, {});
     return found;
@@ -117,17 +121,22 @@ HeldFolder HeldFolder::Itself(const std::wstring& path) {
 HeldFolder HeldFolder::MakeItself(const std::wstring& path) {
     const std::vector<std::wstring> parts = memory_disk::Parts(path);
     if (parts.empty() || !memory_disk::Find(parts[0] + L"\\")) ThrowError(kPathNotFound, L"Make folder", path);
+    // Each folder on the way is itself, no link, as each is opened in the one before it.
     std::wstring folder = parts[0] + L"\\";
     for (size_t i = 1; i < parts.size(); ++i) {
-        folder += parts[i] + L"\\";
-        if (memory_disk::Find(folder)) continue;
-        MakeChange({FileChange::Kind::MakeFolder, folder}, [&] {
+        const NodePtr parent = memory_disk::Find(folder);
+        const std::wstring path = folder + parts[i] + L"\\";
+        if (parent && EntryOf(*parent, parts[i], path)) {
+            folder = path;
+            continue;
+        }
+        MakeChange({FileChange::Kind::MakeFolder, path}, [&] {
             const Guard guard(memory_disk::Lock());
-            const NodePtr parent = memory_disk::ParentOf(folder);
-            if (!parent) ThrowError(kPathNotFound, L"Make folder", folder);
-            RequireRights(*parent, L"Make folder", folder);
+            if (!parent) ThrowError(kPathNotFound, L"Make folder", path);
+            RequireRights(*parent, L"Make folder", path);
             memory_disk::Insert(*parent, memory_disk::NewNode(parts[i], true));
         });
+        folder = path;
     }
     return Itself(path);
 }

@@ -30,15 +30,8 @@ void Links::RemoveAll() {
         const auto parent = memory_disk::ParentOf(path);
         if (!parent) continue;
         const auto found = parent->entries.find(memory_disk::Upper(path.substr(path.rfind(L'\\') + 1)));
-        if (found == parent->entries.end()) continue;
-        if (found->second->names > 1) {
-            // The file keeps its other name, now its only one.
-            for (const auto& [key, entry] : parent->entries)
-                if (entry != found->second && entry->index == found->second->index) entry->names = 1;
-        } else if (found->second->link.empty()) {
-            continue;
-        }
-        parent->entries.erase(found);
+        // A second name of a file is no link to remove: it stays, as it does on a real disk.
+        if (found != parent->entries.end() && !found->second->link.empty()) parent->entries.erase(found);
     }
     made_.clear();
 }

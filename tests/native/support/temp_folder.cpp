@@ -101,6 +101,11 @@ void SetAttributes(const std::wstring& path, unsigned attributes) {
     if (const auto node = memory_disk::Find(path)) node->attributes = attributes;
 }
 
+unsigned AttributesOf(const std::wstring& path) {
+    const auto node = memory_disk::Find(path);
+    return node ? node->attributes : 0;
+}
+
 void RemoveTree(const std::wstring& path) { memory_disk::RemoveTree(path); }
 
 void RemoveFile(const std::wstring& path) { memory_disk::RemoveTree(path); }
@@ -121,5 +126,12 @@ UnchangeableFolder::UnchangeableFolder(const std::wstring& folder) : host_(platf
 UnchangeableFolder::~UnchangeableFolder() {
     if (const auto node = memory_disk::Find(platform::FromUtf8(host_))) node->noRights = false;
 }
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// Names on this disk are compared without letter case, as Windows compares them.
+std::wstring OtherSpelling(const std::wstring& folder) { return memory_disk::Upper(folder); }
 
 }  // namespace testing_support
