@@ -808,14 +808,18 @@ TEST_F(CommandLineTest, AFileAnotherProgramHoldsIsInUseBeforeAnyChange) {
         SCOPED_TRACE(c.what);
         program.Write(L"Tool X.exe", kVersion1);
         program.Write(L"Tool X_old.exe", Program("version 0"));
-        Result result;
+        // In the test's process, whose pauses take no real time: the job meets the hold at each of
+        // its tries.
+        std::wstring out, error;
+        int code = 0;
         {
             const testing_support::OtherProcess holder = testing_support::OtherProcess::Holding(program / c.held, 60, c.share);
-            result = Upgrade();
+            code = command_line::Run({L"/upgrade", upgrades / L"Tool_X(2.0).zup", program / L"Tool X.exe"},
+                                     [&](const std::wstring& line) { out += line; },
+                                     [&](const std::wstring& line) { error += line; });
         }
-        EXPECT_EQ(result.code, 4u) << result.out << result.error;
-        EXPECT_EQ(result.out,
-                  platform::ToUtf8(program / c.held + L" is in use. Close it, then run the command again. Nothing was changed.\r\n"));
+        EXPECT_EQ(code, 4) << platform::ToUtf8(out + error);
+        EXPECT_EQ(out, program / c.held + L" is in use. Close it, then run the command again. Nothing was changed.");
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
         EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0"));
         EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
