@@ -44,6 +44,19 @@ std::vector<std::wstring> Listed(const std::wstring& pattern) {
     return names;
 }
 
+// Each use must meet a link (LinkFound) and act on nothing through it.
+void ExpectEachMeetsALink(const std::vector<std::function<void()>>& uses) {
+    for (size_t i = 0; i < uses.size(); ++i) {
+        bool found = false;
+        try {
+            uses[i]();
+        } catch (const platform::LinkFound&) {
+            found = true;
+        }
+        EXPECT_TRUE(found) << "use " << i;
+    }
+}
+
 }  // namespace
 
 TEST(Disk, NamesAreComparedWithoutLetterCaseAndKeptAsSpelled) {
@@ -144,7 +157,7 @@ TEST(Disk, ALinkIsFoundWhereverItsNameIsUsed) {
     if (!links.To(folder / L"link.exe", elsewhere / L"victim.exe") || !links.To(folder / L"through", inside))
         GTEST_SKIP() << "no link can be made here";
     const platform::HeldFolder held(folder.Path());
-    const std::function<void()> uses[] = {
+    const std::vector<std::function<void()>> uses = {
         [&] { held.Attributes(L"link.exe"); },
         [&] { held.Read(L"link.exe"); },
         [&] { held.ReadSmall(L"link.exe", 100); },
@@ -153,15 +166,7 @@ TEST(Disk, ALinkIsFoundWhereverItsNameIsUsed) {
         [&] { held.WriteSafely(L"link.exe", L"link.exe.new", "replaced"); },
         [&] { platform::HeldFolder::Itself(folder / L"through\\"); },
     };
-    for (size_t i = 0; i < std::size(uses); ++i) {
-        bool found = false;
-        try {
-            uses[i]();
-        } catch (const platform::LinkFound&) {
-            found = true;
-        }
-        EXPECT_TRUE(found) << "use " << i;
-    }
+    ExpectEachMeetsALink(uses);
     EXPECT_EQ(Contents(elsewhere).at(L"victim.exe"), "someone else's");
 }
 
@@ -264,21 +269,13 @@ TEST(Disk, AHardLinkIsNoFileOfTheFoldersOwnAndAShortNameLeadsToItsFile) {
     testing_support::Links links;
     if (!links.Hard(folder / L"second.exe", elsewhere / L"victim.exe")) GTEST_SKIP() << "no hard link can be made here";
     const platform::HeldFolder held(folder.Path());
-    const std::function<void()> uses[] = {
+    const std::vector<std::function<void()>> uses = {
         [&] { held.Attributes(L"second.exe"); },
         [&] { held.Read(L"second.exe"); },
         [&] { held.Rename(L"second.exe", L"other.exe"); },
         [&] { held.Delete(L"second.exe"); },
     };
-    for (size_t i = 0; i < std::size(uses); ++i) {
-        bool found = false;
-        try {
-            uses[i]();
-        } catch (const platform::LinkFound&) {
-            found = true;
-        }
-        EXPECT_TRUE(found) << "use " << i;
-    }
+    ExpectEachMeetsALink(uses);
     EXPECT_EQ(testing_support::Contents(elsewhere).at(L"victim.exe"), "someone else's");
 
     const std::wstring shortName = testing_support::ShortNameOf(L"Tool Long Name.exe");
