@@ -147,6 +147,23 @@ TEST(Disk, APowerCutKeepsWhatWasFlushed) {
     }
 }
 
+// A rename is kept through a power cut only once the folder's entries are on the disk: cut between
+// the rename and the flush of its folder that follows it, the file has its old name again.
+TEST(Disk, ARenameOutlivesAPowerCutOnlyOnceItsFolderIsFlushed) {
+    for (const bool flushed : {false, true}) {
+        TempFolder folder;
+        folder.Write(L"a.exe", "first");
+        const platform::HeldFolder held(folder.Path());
+        {
+            // The rename is the first change, the flush of its folder the second.
+            testing_support::PowerCut cut(flushed ? 2 : 1);
+            held.Rename(L"a.exe", L"b.exe");
+            cut.Restart();
+        }
+        EXPECT_EQ(Contents(folder), (Files{{flushed ? L"b.exe" : L"a.exe", "first"}})) << (flushed ? "flushed" : "not flushed");
+    }
+}
+
 // A link a user's program planted is no file of the folder's own: every use of its name finds it,
 // and so does a folder opened as itself through a link on its way.
 TEST(Disk, ALinkIsFoundWhereverItsNameIsUsed) {
