@@ -21,6 +21,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
+#include "platform/os/held_folder.h"
 #include "platform/os/paths.h"
 #include "platform/os/program_lock.h"
 #include "platform/os/shell.h"
@@ -648,7 +649,15 @@ TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItRepla
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 3"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
-    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    // Wine, which removes a file held for removal by the name it was opened under, may leave the
+    // lock the second job took over from the first; in nobody's hands, the next job takes it.
+    std::vector<std::wstring> left = testing_support::ListNames(program.Path());
+    const std::wstring lock = apply::LockName(L"Tool X.exe");
+    if (std::find(left.begin(), left.end(), lock) != left.end()) {
+        EXPECT_TRUE(platform::HeldFolder(program.Path()).TryLock(lock)) << "the lock is still held";
+        left.erase(std::find(left.begin(), left.end(), lock));
+    }
+    EXPECT_EQ(left, (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     EXPECT_TRUE(HasLine(ReadContent(log), {"upgrade", platform::ToUtf8(other + L"Tool X.exe"), "done"},
                         {platform::Sha256Of(Program("version 2")), platform::Sha256Of(Program("version 3")), "-", "-", "-"}))
         << ReadContent(log);
