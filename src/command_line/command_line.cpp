@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "apply/jobs/crash_repair.h"
 #include "apply/jobs/history.h"
@@ -270,36 +272,90 @@ const wchar_t* OutcomeName(const apply::Outcome& outcome) {
     }
 }
 
+// What a what-if says would happen: the job done, or the end it would meet.
+std::wstring WhatIfOutcomeName(const apply::Outcome& outcome, const apply::JobKind& kind) {
+    using Kind = apply::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Done:
+        return L"would-" + std::wstring(kind.name);
+    case Kind::AlreadyThisUpgrade:
+        return L"would-be-already";
+    case Kind::InUse:
+        return L"would-be-in-use";
+    case Kind::NeedsRights:
+        return L"would-need-rights";
+    case Kind::NotRepaired:
+        return L"would-not-repair";
+    case Kind::Failed:
+        return L"would-fail";
+    case Kind::InternalError:
+        return L"internal-error";
+    default:
+        return L"would-refuse";
+    }
+}
+
+// Every JSON object the command line writes, in one shape: each field there, null where it has
+// nothing to say (docs/result.schema.json).
+struct JsonResult {
+    JsonResult(std::wstring operation, std::wstring program, std::wstring outcome, int code, std::wstring reason = {})
+        : operation(std::move(operation)), program(std::move(program)), outcome(std::move(outcome)), code(code),
+          reason(std::move(reason)) {}
+
+    std::wstring operation, program, outcome;
+    int code;
+    std::wstring reason;
+    std::optional<int> step;
+    std::wstring leftAt, sha256Before, sha256After, signerBefore, signerAfter, sha256Expected, tries, repair;
+    std::optional<std::vector<std::wstring>> plan;
+
+    std::wstring Line() const {
+        JsonObject json;
+        json.TextOrNull("operation", operation).TextOrNull("program", program).Text("outcome", outcome);
+        json.Number("code", code).TextOrNull("reason", reason);
+        if (step)
+            json.Number("step", *step);
+        else
+            json.Null("step");
+        json.TextOrNull("left_at", leftAt)
+            .TextOrNull("sha256_before", sha256Before)
+            .TextOrNull("sha256_after", sha256After)
+            .TextOrNull("signer_before", signerBefore)
+            .TextOrNull("signer_after", signerAfter)
+            .TextOrNull("sha256_expected", sha256Expected)
+            .TextOrNull("tries", tries)
+            .TextOrNull("repair", repair);
+        if (plan)
+            json.List("plan", *plan);
+        else
+            json.Null("plan");
+        return json.Line();
+    }
+};
+
 // The JSON object of a job's end: the history line's fields, in its words.
 std::wstring JsonOf(const Command& command, const apply::Outcome& outcome, const std::wstring& program,
                     const apply::HistoryFields& line, const std::wstring& repaired) {
-    JsonObject json;
-    json.Text("operation", command.kind->name).Text("program", program).Text("outcome", OutcomeName(outcome));
-    json.Number("code", CodeFor(command, ExitCodeOf(outcome))).TextOrNull("reason", line.reason);
-    if (outcome.kind == apply::Outcome::Kind::Failed)
-        json.Number("step", outcome.step);
-    else
-        json.Null("step");
-    json.TextOrNull("left_at", outcome.programLeftAt)
-        .TextOrNull("sha256_before", FromUtf8(line.before))
-        .TextOrNull("sha256_after", FromUtf8(line.after))
-        .TextOrNull("signer_before", line.signerBefore)
-        .TextOrNull("signer_after", line.signerAfter)
-        .TextOrNull("sha256_expected", FromUtf8(command.sha256))
-        .TextOrNull("tries", outcome.tries)
-        .TextOrNull("repair", repaired);
+    JsonResult json(command.kind->name, program, OutcomeName(outcome), CodeFor(command, ExitCodeOf(outcome)),
+                    line.reason);
+    if (outcome.kind == apply::Outcome::Kind::Failed) json.step = outcome.step;
+    json.leftAt = outcome.programLeftAt;
+    json.sha256Before = FromUtf8(line.before);
+    json.sha256After = FromUtf8(line.after);
+    json.signerBefore = line.signerBefore;
+    json.signerAfter = line.signerAfter;
+    json.sha256Expected = FromUtf8(command.sha256);
+    json.tries = outcome.tries;
+    json.repair = repaired;
     return json.Line();
 }
 
-// A refusal before the job, as the JSON object says it.
+// A refusal before the job, as the JSON object says it: what a what-if would meet too.
 std::wstring JsonRefusal(const Command& command, const std::wstring& reason) {
-    return JsonObject()
-        .Text("operation", command.kind->name)
-        .Text("program", command.programPath)
-        .Text("outcome", L"refused")
-        .Number("code", CodeFor(command, kRefused))
-        .Text("reason", reason)
-        .Line();
+    JsonResult json(command.kind->name, command.programPath, command.whatIf ? L"would-refuse" : L"refused",
+                    CodeFor(command, kRefused), reason);
+    json.sha256Expected = FromUtf8(command.sha256);
+    return json.Line();
 }
 
 // The end of a what-if: the plan in words, one operation a line, then the line (or the object) of
@@ -313,10 +369,12 @@ int WhatIfEnded(const Command& command, const apply::Outcome& outcome, const std
         out(done ? L"would " + std::wstring(command.kind->name) + L" " + program : LineOf(outcome, *command.kind, program));
         return ExitCodeOf(outcome);
     }
-    JsonObject json;
-    json.Text("operation", command.kind->name).Text("program", program).Text("outcome", OutcomeName(outcome));
-    json.Number("code", CodeFor(command, ExitCodeOf(outcome))).TextOrNull("reason", apply::HistoryReason(outcome));
-    json.TextOrNull("tries", outcome.tries).TextOrNull("repair", repaired).List("plan", outcome.done.plan);
+    JsonResult json(command.kind->name, program, WhatIfOutcomeName(outcome, *command.kind),
+                    CodeFor(command, ExitCodeOf(outcome)), apply::HistoryReason(outcome));
+    json.sha256Expected = FromUtf8(command.sha256);
+    json.tries = outcome.tries;
+    json.repair = repaired;
+    if (done) json.plan = outcome.done.plan;
     out(json.Line());
     return ExitCodeOf(outcome);
 }
@@ -365,14 +423,10 @@ int RunRepair(const RepairCommand& command, bool msi, const Writer& out, const W
     if (!outcome.unattended.empty()) outcome.words = outcome.unattended;
     const int code = ExitCodeOf(outcome);
     const std::wstring line = command.json || pipe
-                                  ? JsonObject()
-                                        .Text("operation", L"repair")
-                                        .Text("program", command.programPath)
-                                        .Text("outcome", OutcomeName(outcome))
-                                        .Number("code", msi ? MsiCodeOf(code) : code)
-                                        .TextOrNull("reason", outcome.kind == apply::Outcome::Kind::Done
-                                                                  ? outcome.words
-                                                                  : apply::HistoryReason(outcome))
+                                  ? JsonResult(L"repair", command.programPath, OutcomeName(outcome),
+                                               msi ? MsiCodeOf(code) : code,
+                                               outcome.kind == apply::Outcome::Kind::Done ? outcome.words
+                                                                                          : apply::HistoryReason(outcome))
                                         .Line()
                               : outcome.words.empty() ? outcome.failureText : outcome.words;
     out(line);
@@ -537,7 +591,7 @@ int RunWords(const std::vector<std::wstring>& args, bool msi, const Writer& out,
     const auto wrong = [&] {
         error(Usage());
         const int code = msi ? MsiCodeOf(kWrongCommandLine) : kWrongCommandLine;
-        if (json) out(JsonObject().Text("outcome", L"usage").Number("code", code).Line());
+        if (json) out(JsonResult(L"", L"", L"usage", code).Line());
         return kWrongCommandLine;
     };
     try {

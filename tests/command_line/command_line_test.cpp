@@ -36,6 +36,7 @@
 #include "support/signing.h"
 #include "platform/os/job_pipe.h"
 #include "support/json_reader.h"
+#include "support/result_schema.h"
 #include "support/temp_folder.h"
 #include "support/test_drive.h"
 
@@ -135,6 +136,16 @@ Result RunUtility(const std::wstring& arguments, const std::wstring& folder = {}
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// The names in folder (ending in "\") once the utility's process has ended. Under load Wine may
+// leave the lock of a job whose process is seen ended, in nobody's hands, where the next job takes
+// it over: such a lock is left out; one still held is not.
+std::vector<std::wstring> NamesLeft(const std::wstring& folder) {
+    std::vector<std::wstring> names = testing_support::ListNames(folder);
+    for (auto name = names.begin(); name != names.end();)
+        name = apply::IsLockName(*name) && platform::HeldFolder(folder).TryLock(*name) ? names.erase(name) : name + 1;
+    return names;
+}
 
 // The history line in log whose fields after its time are these, the reason left out (the last of
 // tail is the SHA-256 an upgrade was pinned to, or "-"): the real
@@ -314,7 +325,7 @@ TEST_F(CommandLineTest, AProgramInUseEndsWithCodeFourAndNothingChanged) {
         EXPECT_EQ(result.code, 4u) << result.out << result.error;
         EXPECT_EQ(result.out, inUse);
         EXPECT_EQ(ReadContent(programPath), before);
-        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"}) << "no file of ours left";
+        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"}) << "no file of ours left";
     }
 }
 
@@ -362,7 +373,7 @@ TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
         }
         EXPECT_EQ(code, c.code) << platform::ToUtf8(out + error);
         EXPECT_EQ(platform::ToUtf8(out), platform::ToUtf8(c.out));
-        EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
+        EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
             << "no file of ours left";
         EXPECT_EQ(ReadContent(programPath), c.code == 0 ? Program("version 2") : kVersion1);
         EXPECT_NE(ReadContent(log).find(c.logged), std::string::npos) << ReadContent(log);
@@ -381,7 +392,7 @@ TEST_F(CommandLineTest, AFolderTheUserMayNotChangeEndsWithCodeFive) {
     EXPECT_EQ(result.out, platform::ToUtf8(L"Changing " + platform::WithoutTrailingSlash(program.Path()) +
                                            L" needs administrator rights. Run the command from an elevated prompt, or "
                                            L"as the system account. Nothing was changed.\r\n"));
-    EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
 }
 
 // Another program holds the previous backup, for real, until the job is seen waiting for it (its
@@ -428,7 +439,7 @@ TEST_F(CommandLineTest, ASignedProgramTakesOnlyItsPublishersUpgrade) {
             EXPECT_EQ(result.code, 2u) << result.out << result.error;
             EXPECT_EQ(result.out, platform::ToUtf8(c.refusal + L"\r\n"));
             EXPECT_EQ(ReadContent(program / L"Tool X.exe"), before);
-            EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+            EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
         }
     }
 }
@@ -457,7 +468,7 @@ TEST_F(CommandLineTest, AFullDriveFailsAtStepThree) {
     const Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " +
                                      Quoted(small / L"Tool X.exe"));
     EXPECT_EQ(result.code, 13u) << result.out;
-    EXPECT_EQ(testing_support::ListNames(small.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    EXPECT_EQ(NamesLeft(small.Path()), std::vector<std::wstring>{L"Tool X.exe"});
 }
 
 TEST_F(CommandLineTest, RelativeQuotedAndUnicodePaths) {
@@ -526,11 +537,11 @@ TEST_F(CommandLineTest, ANameThatIsNoProgramsOrNoFileIsRefusedByName) {
          sentence(L"upgrade file", elsewhere / L"Tool_X(3.0).zup", L" is a folder, not a file.")},
     };
     for (const Case& c : cases) {
-        const auto before = testing_support::ListNames(program.Path());
+        const auto before = NamesLeft(program.Path());
         const Result result = RunUtility(c.arguments);
         EXPECT_EQ(result.code, 2u) << c.what;
         EXPECT_EQ(result.out, c.out) << c.what;
-        EXPECT_EQ(testing_support::ListNames(program.Path()), before) << c.what;
+        EXPECT_EQ(NamesLeft(program.Path()), before) << c.what;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
     }
 }
@@ -542,11 +553,11 @@ TEST_F(CommandLineTest, TheJobNamesItsFilesAsTheFolderSpellsThem) {
                                Quoted(program / L"TOOL X.EXE"));
     EXPECT_EQ(result.code, 0u) << result.out;
     EXPECT_EQ(result.out, platform::ToUtf8(L"upgraded " + program / L"Tool X.exe" + L" (backup Tool X_old.exe)\r\n"));
-    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     result = RunUtility(L"/downgrade " + Quoted(program / L"tool x.exe"));
     EXPECT_EQ(result.code, 0u) << result.out;
     const std::wstring dated = L"Tool X" + platform::TodayMmDdYy() + L".exe";
-    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", dated}));
+    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", dated}));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
 
     program.Write(L"Gold_oldies.exe", Program("version 2"));
@@ -582,7 +593,7 @@ TEST_F(CommandLineTest, ADowngradeToABackupThatIsNoWholeProgramIsRefused) {
         EXPECT_EQ(result.out, c.out) << c.what;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
         EXPECT_EQ(ReadContent(backup), c.content) << c.what;
-        EXPECT_EQ(testing_support::ListNames(program.Path()),
+        EXPECT_EQ(NamesLeft(program.Path()),
                   (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
             << c.what;
     }
@@ -615,7 +626,7 @@ TEST_F(CommandLineTest, ALogThatIsOneOfTheJobsFilesIsAUsageErrorWithNothingWritt
         EXPECT_EQ(result.code, 1u) << c.what;
         EXPECT_EQ(result.error.rfind("The log file cannot be one of the files the job changes.\r\nUsage:", 0), 0u)
             << c.what << ": " << result.error;
-        EXPECT_EQ(testing_support::ListNames(program.Path()),
+        EXPECT_EQ(NamesLeft(program.Path()),
                   (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
             << c.what;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
@@ -649,15 +660,7 @@ TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItRepla
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 3"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
-    // Wine, which removes a file held for removal by the name it was opened under, may leave the
-    // lock the second job took over from the first; in nobody's hands, the next job takes it.
-    std::vector<std::wstring> left = testing_support::ListNames(program.Path());
-    const std::wstring lock = apply::LockName(L"Tool X.exe");
-    if (std::find(left.begin(), left.end(), lock) != left.end()) {
-        EXPECT_TRUE(platform::HeldFolder(program.Path()).TryLock(lock)) << "the lock is still held";
-        left.erase(std::find(left.begin(), left.end(), lock));
-    }
-    EXPECT_EQ(left, (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     EXPECT_TRUE(HasLine(ReadContent(log), {"upgrade", platform::ToUtf8(other + L"Tool X.exe"), "done"},
                         {platform::Sha256Of(Program("version 2")), platform::Sha256Of(Program("version 3")), "-", "-", "-"}))
         << ReadContent(log);
@@ -796,7 +799,7 @@ TEST_F(CommandLineTest, AnUpgradeFileReplacedFromOutsideIsNeverInstalledUnchecke
         } else {
             EXPECT_EQ(result.code, 2u) << result.out << result.error;
             EXPECT_EQ(installed, before);
-            EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+            EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
         }
     }
 }
@@ -831,7 +834,7 @@ TEST_F(CommandLineTest, AFileAnotherProgramHoldsIsInUseBeforeAnyChange) {
         EXPECT_EQ(out, program / c.held + L" is in use. Close it, then run the command again. Nothing was changed.");
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
         EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0"));
-        EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+        EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     }
 }
 
@@ -1030,6 +1033,7 @@ TEST_F(CommandLineTest, APinnedUpgradeIsInstalledOnlyWithItsSha256) {
         }
         const auto json = testing_support::ParseJson(result.out);
         ASSERT_TRUE(json.has_value()) << result.out;
+        EXPECT_EQ(testing_support::SchemaBreaches(result.out), "");
         EXPECT_EQ(json->fields.at("sha256_expected").text, right == c.given || upper == c.given ? right : other);
         // The history line ends with it.
         EXPECT_NE(ReadContent(log).find("\t" + json->fields.at("sha256_expected").text + "\r\n"), std::string::npos)
@@ -1043,7 +1047,7 @@ TEST_F(CommandLineTest, APinnedUpgradeIsInstalledOnlyWithItsSha256) {
                                    L" is not the one expected: its SHA-256 is ") +
                       right + ", not " + other + ". Nothing was changed.");
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
-        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
 }
 
@@ -1074,7 +1078,7 @@ TEST_F(CommandLineTest, AProgramFolderReachedThroughALinkIsRefusedBeforeAnyChang
         EXPECT_EQ(result.out, platform::ToUtf8(c.link + L" is a link to " + c.leadsTo + L". Give the path " + c.leadsTo +
                                                L" itself. Nothing was changed.\r\n"));
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
-        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
 }
 
@@ -1119,7 +1123,7 @@ TEST_F(CommandLineTest, AChildRefusesWhatItsWindowDidNotGiveIt) {
         }
         EXPECT_NE((result.out + result.error).find(c.said), std::string::npos) << result.out << result.error;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), newer);
-        EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
 }
 
@@ -1130,17 +1134,18 @@ TEST_F(CommandLineTest, RepairFinishesAnInterruptedJobAndNothingElse) {
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(result.out, platform::ToUtf8(L"No interrupted upgrade or downgrade of " + toolX +
                                            L" was found. Nothing was changed.\r\n"));
-    EXPECT_EQ(testing_support::ListNames(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     // Cut after the program became the backup.
     CutAfterTheProgramBecameTheBackup();
     result = RunUtility(L"/repair " + Quoted(toolX) + L" /json");
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     const auto json = testing_support::ParseJson(result.out);
+    EXPECT_EQ(testing_support::SchemaBreaches(result.out), "");
     ASSERT_TRUE(json.has_value()) << result.out;
     EXPECT_EQ(json->fields.at("operation").text, "repair");
     EXPECT_EQ(json->fields.at("reason").text,
               platform::ToUtf8(L"An upgrade of " + toolX + L" was interrupted on 01.23.10 at 09:12. It has been finished: "
                                                            L"Tool X.exe is the new version, and Tool X_old.exe the previous one."));
     EXPECT_EQ(ReadContent(toolX), Program("version 2"));
-    EXPECT_EQ(testing_support::ListNames(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
 }

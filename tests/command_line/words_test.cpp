@@ -20,6 +20,7 @@
 #include "support/faults.h"
 #include "support/journals.h"
 #include "support/json_reader.h"
+#include "support/result_schema.h"
 #include "support/rows.h"
 #include "support/special_folders.h"
 #include "support/temp_folder.h"
@@ -199,6 +200,7 @@ TEST(Words, EveryControlCharacterInTheWordsIsEscapedInTheJsonObject) {
         ASSERT_EQ(json.out.size(), 1u);
         const auto object = testing_support::ParseJson(Utf8(json.out[0]));
         ASSERT_TRUE(object) << Utf8(json.out[0]);
+        EXPECT_EQ(testing_support::SchemaBreaches(Utf8(json.out[0])), "");
         std::string line = Utf8(text.out[0]);
         for (char& at : line)
             if (at == '\t' || at == '\n' || at == '\r') at = ' ';
@@ -222,6 +224,7 @@ TEST(Words, TheResultAsOneJsonObjectAgreesWithTheHistoryLine) {
         ASSERT_EQ(said.out.size(), 1u);
         const auto object = testing_support::ParseJson(Utf8(said.out[0]));
         ASSERT_TRUE(object) << Utf8(said.out[0]);
+        EXPECT_EQ(testing_support::SchemaBreaches(Utf8(said.out[0])), "");
         ASSERT_EQ(object->kind, testing_support::JsonValue::Kind::Object);
         for (const char* key : {"operation", "program", "outcome", "code", "reason", "step", "left_at", "sha256_before",
                                 "sha256_after", "signer_before", "signer_after", "sha256_expected", "tries", "repair"})
@@ -246,7 +249,11 @@ TEST(Words, TheResultAsOneJsonObjectAgreesWithTheHistoryLine) {
     }
     // A wrong command line: the usage on the error output, and the object says so.
     const Said usage = RunWords({L"/downgrade", L"/json"});
-    EXPECT_EQ(usage.out, std::vector<std::wstring>{L"{\"outcome\": \"usage\", \"code\": 1}"});
+    ASSERT_EQ(usage.out.size(), 1u);
+    EXPECT_EQ(testing_support::SchemaBreaches(Utf8(usage.out[0])), "");
+    const auto object = testing_support::ParseJson(Utf8(usage.out[0]));
+    EXPECT_EQ(object->fields.at("outcome").text, "usage");
+    EXPECT_EQ(object->fields.at("code").number, 1);
     EXPECT_EQ(usage.error.back(), command_line::Usage());
 }
 
@@ -281,6 +288,23 @@ TEST(Words, AWhatIfEndsAsTheJobWouldAndChangesNothing) {
             const std::wstring renamed = words[0] == L"/upgrade" ? L"rename Tool X.exe to Tool X_old.exe"
                                                                  : L"rename Tool X_old.exe to Tool X.exe";
             EXPECT_NE(std::find(said.error.begin(), said.error.end(), renamed), said.error.end()) << "the plan in words";
+        }
+        // The same as one object, of the shape of every object, saying what would happen.
+        {
+            std::vector<std::wstring> asJson = whatIf;
+            asJson.push_back(L"/json");
+            const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
+            const Said json = RunWords(asJson);
+            ASSERT_EQ(json.out.size(), 1u);
+            EXPECT_EQ(testing_support::SchemaBreaches(Utf8(json.out[0])), "");
+            const auto object = testing_support::ParseJson(Utf8(json.out[0]));
+            ASSERT_TRUE(object);
+            const std::string outcome = object->fields.at("outcome").text;
+            EXPECT_EQ(outcome.rfind("would-", 0), 0u) << outcome;
+            if (said.code == command_line::kDone) {
+                EXPECT_EQ(outcome, "would-" + Utf8(words[0].substr(1)));
+                EXPECT_FALSE(object->fields.at("plan").items.empty()) << "the plan as a list";
+            }
         }
         // The job itself, on the same files.
         const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
