@@ -16,4 +16,14 @@ RowsLeftOut::~RowsLeftOut() {
     testing::Test::RecordProperty("rows_left_out", said_);
 }
 
+bool SampledHere(size_t row, size_t rows) {
+#ifdef _WIN32
+    return row == 0 || row == rows / 2 || row + 1 == rows;
+#else
+    (void)row;
+    (void)rows;
+    return true;
+#endif
+}
+
 }  // namespace testing_support

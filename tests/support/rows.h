@@ -2,6 +2,7 @@
 // table names them at its end, so that the rest still runs and nothing is left out silently.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace testing_support {
@@ -19,5 +20,10 @@ public:
 private:
     std::string said_;
 };
+
+// Whether row (of rows) of a table that needs no real system runs in this suite: every one
+// natively, where the in-memory disk makes them cheap, and under Wine or Windows the first, the
+// middle and the last, on real files.
+bool SampledHere(size_t row, size_t rows);
 
 }  // namespace testing_support

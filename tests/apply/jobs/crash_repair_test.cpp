@@ -93,6 +93,7 @@ protected:
         for (const auto& [viaJob, version] : {std::pair{false, apply::kJournalVersion}, std::pair{true, apply::kJournalVersion},
                                               std::pair{false, 3}, std::pair{false, 2}}) {
             for (size_t i = 0; i < count; ++i) {
+                if (!testing_support::SampledHere(i, count)) continue;
                 const Cut& cut = cuts[i];
                 const std::string where = std::string(cut.where) + (viaJob ? ", at the next job" : ", at start") +
                                           ", version " + std::to_string(version);

@@ -446,7 +446,9 @@ TEST(Records, AForgedJournalIsNeverActedOn) {
                             r.backup = apply::BackupName(*apply::ProgramName(shortName));
                             Replanned(r);
                         }});
-    for (const Row& row : rows) {
+    for (size_t at = 0; at < rows.size(); ++at) {
+        if (!testing_support::SampledHere(at, rows.size())) continue;
+        const Row& row = rows[at];
         for (const auto& [atStart, version] : {std::pair{true, apply::kJournalVersion},
                                                std::pair{false, apply::kJournalVersion}, std::pair{true, 3}}) {
             const std::string where = std::string(row.what) + (atStart ? ", at start" : ", before a job") +
