@@ -71,6 +71,18 @@ PY
     echo "($playbook took $((SECONDS - started)) s)" >&2
 }
 
+# Starts a program of host's that holds its program file, as a running program does, and returns
+# once it says it holds it; its process in $holder.
+hold_program() {
+    local fifo=$work/$1-holder.fifo said=""
+    mkfifo "$fifo"
+    WINEPREFIX=$work/$1 wine "$build/test-programs/hold_open.exe" "$program" 300 </dev/null >"$fifo" 2>/dev/null &
+    holder=$!
+    read -r -t 60 said <"$fifo" || true
+    rm -f "$fifo"
+    [ "${said%$'\r'}" = held ] || { echo "FAILED: nothing held $1's program: $said"; exit 1; }
+}
+
 installed() { cmp -s "$work/$1/drive_c/Program Files/Demo Tool/Demo Tool.exe" "$build/demo/demo_tool_$2.exe"; }
 expect() {
     local what=$1 expected=$2 actual=$3
@@ -89,9 +101,7 @@ echo "passed: both playbooks, their Windows tasks included, pass --syntax-check"
 # Check mode first: host1 would be upgraded, host2 is already this upgrade, host3's program is held
 # open. Nothing changes on any host; the check's output is kept for a look.
 cp "$build/demo/demo_tool_2_0.exe" "$work/host2/drive_c/Program Files/Demo Tool/Demo Tool.exe"
-WINEPREFIX=$work/host3 wine "$build/test-programs/hold_open.exe" "$program" 60 </dev/null >/dev/null 2>&1 &
-holder=$!
-sleep 3
+hold_program host3
 result=$(run upgrade.yml --check)
 kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
@@ -132,9 +142,7 @@ expect "a second run changes nothing" $'host1 ok\nhost2 ok\nhost3 ok' "$(run upg
 # host2's program is held open: it is in use, cannot be rolled back, and keeps its version. host3's
 # program folder cannot be changed (made so from Linux, where this runs as root): it needs
 # administrator rights. host1 is rolled back.
-WINEPREFIX=$work/host2 wine "$build/test-programs/hold_open.exe" "$program" 60 </dev/null >/dev/null 2>&1 &
-holder=$!
-sleep 3
+hold_program host2
 host3=changed
 host3_version=1_0
 if chattr +i "$work/host3/drive_c/Program Files/Demo Tool" 2>/dev/null; then
