@@ -35,7 +35,7 @@ build_all() {
 # The program and the demo's programs alone: a first start builds no test.
 build_program() {
     configure
-    cmake --build "$BUILD" --target brevlo_app demo_tool_1_0 demo_tool_2_0 -- -j"$(nproc)"
+    cmake --build "$BUILD" --target brevlo_app demo_tool_0_9 demo_tool_1_0 demo_tool_2_0 -- -j"$(nproc)"
 }
 
 # Wine for tests and screenshots: a prefix and a HOME of its own inside the build tree, so the

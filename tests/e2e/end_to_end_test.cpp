@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "apply/records/journal.h"
+#include "apply/rules/checks.h"
+#include "apply/rules/program_image.h"
 #include "platform/os/clock.h"
 #include "platform/os/files.h"
 #include "platform/os/handles.h"
@@ -370,4 +372,22 @@ TEST_F(EndToEnd, DllsPlantedBesideTheUtilityNeverRun) {
               0u);
     EXPECT_EQ(ReadContent(programFolder / L"Brevlo E2E Tool.exe"), testing_support::Program("version 3"));
     EXPECT_EQ(markers(), std::vector<std::wstring>{}) << "the command line";
+}
+
+// The demo's programs carry their versions, as an installed program does: the README's detection
+// by file version finds 2.0, and the older build is asked about before it replaces 1.0.
+TEST(Demo, ItsProgramsCarryTheirVersionsAndAnOlderBuildIsAskedAbout) {
+    const auto image = [](const char* name) {
+        platform::FileReader file(testing_support::BuildPath(std::string(BREVLO_DEMO_DIR) + "/" + name));
+        return apply::ReadProgramImage(file);
+    };
+    const auto older = image("demo_tool_0_9.exe"), installed = image("demo_tool_1_0.exe"), upgrade = image("demo_tool_2_0.exe");
+    ASSERT_TRUE(older && installed && upgrade);
+    ASSERT_TRUE(upgrade->version.has_value()) << "no version resource";
+    EXPECT_EQ(apply::VersionText(*upgrade->version), L"2.0.0.0");
+    const apply::Checked upgrading{*upgrade, {}, installed, {}}, downgrading{*older, {}, installed, {}};
+    EXPECT_EQ(apply::OlderVersionQuestion(upgrading, L"Demo Tool.exe"), std::nullopt);
+    EXPECT_EQ(apply::OlderVersionQuestion(downgrading, L"Demo Tool.exe").value_or(L""),
+              L"The upgrade file is version 0.9.0.0, older than the installed Demo Tool.exe, version 1.0.0.0. Replace "
+              L"it anyway?");
 }
