@@ -274,25 +274,15 @@ const wchar_t* OutcomeName(const apply::Outcome& outcome) {
 
 // What a what-if says would happen: the job done, or the end it would meet.
 std::wstring WhatIfOutcomeName(const apply::Outcome& outcome, const apply::JobKind& kind) {
-    using Kind = apply::Outcome::Kind;
-    switch (outcome.kind) {
-    case Kind::Done:
-        return L"would-" + std::wstring(kind.name);
-    case Kind::AlreadyThisUpgrade:
-        return L"would-be-already";
-    case Kind::InUse:
-        return L"would-be-in-use";
-    case Kind::NeedsRights:
-        return L"would-need-rights";
-    case Kind::NotRepaired:
-        return L"would-not-repair";
-    case Kind::Failed:
-        return L"would-fail";
-    case Kind::InternalError:
-        return L"internal-error";
-    default:
-        return L"would-refuse";
-    }
+    static const std::pair<const wchar_t*, const wchar_t*> kWould[] = {
+        {L"already", L"would-be-already"}, {L"in-use", L"would-be-in-use"}, {L"needs-rights", L"would-need-rights"},
+        {L"not-repaired", L"would-not-repair"}, {L"failed", L"would-fail"}, {L"not-put-back", L"would-fail"},
+        {L"refused", L"would-refuse"}};
+    const std::wstring name = OutcomeName(outcome);
+    if (name == L"done") return L"would-" + std::wstring(kind.name);
+    for (const auto& [end, would] : kWould)
+        if (name == end) return would;
+    return name;  // an internal error is one, dry run or not
 }
 
 // Every JSON object the command line writes, in one shape: each field there, null where it has
