@@ -334,7 +334,7 @@ TEST_F(CommandLineTest, AProgramInUseEndsWithCodeFourAndNothingChanged) {
 // a scanner's brief lock is waited out, and the log says how many tries it took.
 TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
     const TempFolder appData;
-    const testing_support::SpecialFolders folders(
+    const testing_support::ShellFolders folders(
         {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
     const std::wstring programPath = program / L"Tool X.exe", log = upgrades / L"upgrade.log";
     struct Case {
@@ -693,7 +693,7 @@ TEST_F(CommandLineTest, AJobOnADriveThatIsGoneWaitsForTheDriveAndHoldsNoOtherBac
     const TempFolder behind, appData;
     testing_support::TestDrive drive(L'U', behind.Path());
     if (!drive.Map()) GTEST_SKIP() << "this system cannot map a test drive";
-    const testing_support::SpecialFolders folders({{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
+    const testing_support::ShellFolders folders({{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
     const std::wstring user = platform::UserDataFolder();
     const TempFolder cut(drive.Root() + L"Tool X");
     cut.Write(L"Tool X_old.exe", Program("v1"));
@@ -738,7 +738,7 @@ TEST(CommandLineRun, AnErrorThatIsNoKnownFailureEndsWithTheInternalErrorCode) {
 // the job.
 TEST_F(CommandLineTest, ARenameThatFailsAndItsUndoTooEndWithCodeTwentyAndTheNextStartMendsIt) {
     const TempFolder appData;
-    const testing_support::SpecialFolders folders(
+    const testing_support::ShellFolders folders(
         {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
     std::wstring out, error;
     int code = 0;
@@ -880,7 +880,7 @@ TEST_F(CommandLineTest, ALinkOrADeviceIsRefusedBeforeAnythingIsWritten) {
     system.Write(L"victim.dll", "a system file");
     const std::wstring victim = system / L"victim.dll";
     const std::wstring systemPath = platform::WithoutTrailingSlash(system.Path());
-    const testing_support::SpecialFolders folders(
+    const testing_support::ShellFolders folders(
         {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
     const std::wstring records = appData / L"Brevlo Upgrade Manager";
     const std::wstring toolX = program / L"Tool X.exe", zup = upgrades / L"Tool_X(2.0).zup";

@@ -22,7 +22,7 @@
 #include "support/json_reader.h"
 #include "support/result_schema.h"
 #include "support/rows.h"
-#include "support/special_folders.h"
+#include "support/shell_folders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -361,7 +361,7 @@ TEST(Words, AWhatIfFindsMissingRightsAndSaysAnInterruptedJobItLeavesAlone) {
 TEST(Words, AWhatIfLeavesAnotherProgramsInterruptedJobAlone) {
     // The records of the test's own: no other test's start may repair the job meanwhile.
     const testing_support::TempFolder folder, other, appData;
-    const testing_support::SpecialFolders folders(
+    const testing_support::ShellFolders folders(
         {{platform::kLocalAppDataFolder, platform::WithoutTrailingSlash(appData.Path())}});
     const std::wstring user = platform::UserDataFolder();
     other.Write(L"Other.exe", testing_support::Program("v2"));

@@ -19,7 +19,7 @@ void FormTest::Start(const std::wstring& documentsFolder) {
     shown[platform::kCommonDesktopFolder] = L"C:\\users\\Public\\Desktop";
     shown[platform::kLocalAppDataFolder] = WithoutSlash(appData.Path());
     shown[platform::kProgramFilesFolder] = WithoutSlash(programFiles.Path());
-    folders = std::make_unique<SpecialFolders>(shown);
+    folders = std::make_unique<ShellFolders>(shown);
     form = std::make_unique<frmUpgrade>();
     form->Load();
 }

@@ -43,7 +43,7 @@ protected:
             ADD_FAILURE() << "a child was started: " << platform::ToUtf8(parameters);
             platform::ThrowError(platform::kCancelled, L"Start with administrator rights");
         });
-    std::unique_ptr<SpecialFolders> folders;
+    std::unique_ptr<ShellFolders> folders;
     std::unique_ptr<frmUpgrade> form;
 };
 

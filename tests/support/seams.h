@@ -1,4 +1,4 @@
-// The seams tests replace: message box, clock, special folders (special_folders.h) and pauses.
+// The seams tests replace: message box, clock, the shell's folders (shell_folders.h) and pauses.
 #pragma once
 
 #include <functional>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ui/message_box.h"
-#include "support/special_folders.h"
+#include "support/shell_folders.h"
 #include "support/time_seams.h"
 
 namespace testing_support {

@@ -63,7 +63,7 @@ TEST_F(FormTest, StartsInUpgradeModeOnTheDocumentsFolderFilteredByZup) {
 }
 
 TEST_F(FormTest, DesktopFieldsHoldJustABackslashWhenTheShellReportsNothing) {
-    folders = std::make_unique<testing_support::SpecialFolders>(
+    folders = std::make_unique<testing_support::ShellFolders>(
         std::map<int, std::wstring>{{5, WithoutSlash(documents.Path())}});
     form = std::make_unique<frmUpgrade>();
     form->Load();

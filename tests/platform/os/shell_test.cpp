@@ -22,7 +22,7 @@ class ShellLinkTest : public testing::Test {
 protected:
     TempFolder root;
     const std::wstring programs = root.MakeFolder(L"Start Menu\\Programs");
-    testing_support::SpecialFolders folders{{{platform::kProgramsFolder, programs.substr(0, programs.size() - 1)}}};
+    testing_support::ShellFolders folders{{{platform::kProgramsFolder, programs.substr(0, programs.size() - 1)}}};
 };
 
 unsigned long FailureOf(const std::wstring& folder) {

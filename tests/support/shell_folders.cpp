@@ -1,8 +1,8 @@
-#include "support/special_folders.h"
+#include "support/shell_folders.h"
 
 namespace testing_support {
 
-SpecialFolders::SpecialFolders(std::map<int, std::wstring> folders)
+ShellFolders::ShellFolders(std::map<int, std::wstring> folders)
     : folders_(std::move(folders)), replacement_(platform::SpecialFolderSeam().Replace([this](int id) {
           const auto found = folders_.find(id);
           return found == folders_.end() ? std::wstring() : found->second;

@@ -1,4 +1,5 @@
-// The special folders the shell "reports", for a test's own: ids not given report nothing.
+// The folders the shell "reports" (the user's application data, the Programs menu...), folders of
+// the test's own: ids not given report nothing.
 #pragma once
 
 #include <map>
@@ -8,9 +9,9 @@
 
 namespace testing_support {
 
-class SpecialFolders {
+class ShellFolders {
 public:
-    explicit SpecialFolders(std::map<int, std::wstring> folders);
+    explicit ShellFolders(std::map<int, std::wstring> folders);
 
 private:
     std::map<int, std::wstring> folders_;
