@@ -162,16 +162,36 @@ void ExpectWhole(Case& c, const apply::Outcome& outcome, std::optional<bool> fin
     EXPECT_TRUE(c.NothingPending()) << platform::ToUtf8(repaired);
 }
 
-int CountJobChanges(const Job& job) {
+// The job's course undisturbed: how many changes it makes, and where it passes its point of no
+// return, counted as the cuts count changes: the flush of the folder after the change that sets
+// the program aside (an upgrade's rename of it to its backup's name, a downgrade's to its dated
+// name), which a cut no longer undoes. A job cut from there on is due to be finished, before it
+// undone.
+struct Course {
+    int changes = 0, point = 0;
+};
+
+Course CourseOf(const Job& job) {
+    using Kind = platform::FileChange::Kind;
     Case c(job);
-    const FailNthChange counter;
+    Course course;
+    bool setAside = false;
+    const auto recorder = platform::FileChangeSeam().Replace([&](const platform::FileChange& change) {
+        ++course.changes;
+        if (change.kind == Kind::Rename && platform::EqualsNoCase(platform::NameOf(change.path), L"Tool X.exe") &&
+            platform::EqualsNoCase(platform::NameOf(change.target), job.upgrade ? L"Tool X_old.exe" : kDated))
+            setAside = true;
+        if (setAside && !course.point && change.kind == Kind::Flush && change.path.back() == L'\\')
+            course.point = course.changes;
+    });
     EXPECT_EQ(c.RunJob().kind, apply::Outcome::Kind::Done);
     EXPECT_TRUE(c.AsAfter()) << c.Listing();
-    return counter.Count();
+    EXPECT_GT(course.point, 0) << job.name << " never set the program aside";
+    return course;
 }
 
 void SweepFailures(const Job& job) {
-    const int count = CountJobChanges(job);
+    const int count = CourseOf(job).changes;
     ASSERT_GT(count, 0);
     for (const int n : Swept(count)) {
         for (const unsigned long error : kErrors) {
@@ -216,33 +236,13 @@ void SweepReadFailures(const Job& job) {
     }
 }
 
-// Where the job passes its point of no return, counted as the cuts count changes: the flush of the
-// folder after the change that sets the program aside (an upgrade's rename of it to its backup's
-// name, a downgrade's to its dated name), which a cut no longer undoes. A job cut from there on is
-// due to be finished, before it undone.
-int PointOf(const Job& job) {
-    using Kind = platform::FileChange::Kind;
-    Case c(job);
-    int count = 0, point = 0;
-    bool setAside = false;
-    const auto recorder = platform::FileChangeSeam().Replace([&](const platform::FileChange& change) {
-        ++count;
-        if (change.kind == Kind::Rename && platform::EqualsNoCase(platform::NameOf(change.path), L"Tool X.exe") &&
-            platform::EqualsNoCase(platform::NameOf(change.target), job.upgrade ? L"Tool X_old.exe" : kDated))
-            setAside = true;
-        if (setAside && !point && change.kind == Kind::Flush && change.path.back() == L'\\') point = count;
-    });
-    EXPECT_EQ(c.RunJob().kind, apply::Outcome::Kind::Done);
-    EXPECT_GT(point, 0) << job.name << " never set the program aside";
-    return point;
-}
-
 // The power cut after each change of the job; then the start after it, itself disturbed by
 // disturbRepair at each of its own changes, or with byReads at the first read of each file and
 // listing it makes (when given), and the start after that.
 void SweepPowerCuts(const Job& job, const std::function<void(int change, Case& c)>& disturbRepair = {},
                     bool byReads = false, PowerCut::Crash crash = PowerCut::Crash::CutShort) {
-    const int count = CountJobChanges(job), point = PointOf(job);
+    const Course course = CourseOf(job);
+    const int count = course.changes, point = course.point;
     for (const int n : Swept(count)) {
         const bool finishedDue = n >= point;
         const auto cutJob = [&](Case& c) {
