@@ -8,7 +8,7 @@ EXE="$BUILD/bin/Brevlo Upgrade Manager.exe"
 # What a fresh Debian machine lacks for building, running and testing.
 BUILD_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev)
 WINE_PACKAGES=(wine wine64 fonts-wine)
-TEST_PACKAGES=(googletest git xvfb x11-utils imagemagick gcc-mingw-w64-i686-posix ansible osslsigncode openssl clang libclang-rt-dev lld inotify-tools python3-yaml)
+TEST_PACKAGES=(googletest git xvfb x11-utils imagemagick gcc-mingw-w64-i686-posix ansible osslsigncode openssl clang libclang-rt-dev lld inotify-tools python3-yaml python3-jsonschema)
 
 ensure_packages() {
     local missing=() package

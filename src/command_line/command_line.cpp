@@ -42,7 +42,7 @@ struct Command {
     bool allowOlder = false;
     bool allowOtherPublisher = false;
     std::wstring log;
-    std::string sha256;  // the upgrade pinned, in small hexadecimal digits
+    std::string sha256;  // the build pinned (the upgrade, or what a downgrade puts back), in small hex digits
     // For a window that started this process: the version its user accepted, and its pipe.
     std::optional<platform::Version> acceptedVersion;
     std::wstring pipe;
@@ -120,8 +120,7 @@ std::optional<Command> Parse(const std::vector<std::wstring>& args) {
         }
     }
     if (!command.kind || files.size() != command.kind->files ||
-        (!command.kind->takesUpgradeOptions && (command.allowOlder || command.allowOtherPublisher || !command.sha256.empty() ||
-                                                  command.acceptedVersion)))
+        (!command.kind->takesUpgradeOptions && (command.allowOlder || command.allowOtherPublisher || command.acceptedVersion)))
         return std::nullopt;
     command.files = files;
     command.programPath = files.back();
@@ -456,7 +455,7 @@ int RunCommand(const Command& command, const Writer& out, const Writer& error, c
     if (!command.sha256.empty()) history.Expect(command.sha256);
     std::wstring program = command.programPath;
     apply::Outcome outcome = apply::Judge([&](apply::Outcome& judged) {
-        apply::Request request = command.kind->select(command.files, command.allowOtherPublisher);
+        apply::Request request = command.kind->select(command.files, command.allowOtherPublisher, command.sha256);
         request.expectedSha256 = command.sha256;
         request.acceptedVersion = command.acceptedVersion;
         request.userFolder = userFolder;
@@ -515,14 +514,16 @@ std::wstring Usage() {
                   L"  \"Brevlo Upgrade Manager.exe\" /upgrade <upgrade file> <program file> [/allow-older]",
                   L"      [/allow-other-publisher] [/sha256 <hex>] [/log <file>] [/json] [/whatif]",
                   L"      [/exit-codes msi]",
-                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/log <file>] [/json] [/whatif]",
-                  L"      [/exit-codes msi]",
+                  L"  \"Brevlo Upgrade Manager.exe\" /downgrade <program file> [/sha256 <hex>] [/log <file>] [/json]",
+                  L"      [/whatif] [/exit-codes msi]",
                   L"  \"Brevlo Upgrade Manager.exe\" /repair <program file> [/json]",
                   L"  \"Brevlo Upgrade Manager.exe\" /?",
                   L"A signed program is only replaced by an upgrade with a valid signature of the same publisher",
                   L"(the signer's organisation and name); /allow-other-publisher accepts a valid signature of",
                   L"another publisher, never a broken one. An unsigned program takes any upgrade.",
-                  L"/sha256 installs the upgrade only when the copy made of it has that SHA-256.",
+                  L"/sha256 installs the upgrade only when the copy made of it has that SHA-256. With /downgrade it",
+                  L"names the build to go back to: only a backup with that SHA-256 is put back, and a program that",
+                  L"has it already is left as it is (exit 3).",
                   L"/repair finishes or undoes an interrupted upgrade or downgrade of the program, and nothing else.",
                   L"/json writes the result as one JSON object on one line instead of the line of text.",
                   L"/whatif makes every check the job would make and lists the job's plan, but changes nothing;",
@@ -531,7 +532,7 @@ std::wstring Usage() {
                   L"  0       done",
                   L"  1       the command line is wrong (this text is printed)",
                   L"  2       refused by a rule or a check; nothing was changed",
-                  L"  3       the program is already this upgrade; nothing was changed",
+                  L"  3       the program is already this upgrade (or the build /sha256 names); nothing was changed",
                   L"  4       in use: try again later (another program holds the program or its backup, or another",
                   L"          job on it runs); nothing was changed",
                   L"  5       needs administrator rights (to change the program's folder); nothing was changed",

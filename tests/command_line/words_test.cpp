@@ -114,6 +114,11 @@ std::vector<std::wstring> Downgrade(const testing_support::TempFolder& f) {
     return {L"/downgrade", f / L"Tool X.exe"};
 }
 
+// A downgrade that names the build to go back to by its SHA-256; the program last, as for any job.
+std::vector<std::wstring> DowngradePinnedTo(const std::wstring& program, const std::string& build) {
+    return {L"/downgrade", L"/sha256", platform::FromUtf8(platform::Sha256Of(testing_support::Program(build))), program};
+}
+
 const Ending kEndings[] = {
     {"done", [](const testing_support::TempFolder& f) { return Upgrade(f, "v1"); }, command_line::kDone, 0, "done", {}},
     {"already this upgrade", [](const testing_support::TempFolder& f) { return Upgrade(f, "v2"); },
@@ -126,6 +131,18 @@ const Ending kEndings[] = {
      command_line::kRefused, 1603, "refused", {}},
     {"refused: no program",
      [](const testing_support::TempFolder& f) { return std::vector<std::wstring>{L"/downgrade", f / L"Tool X.exe"}; },
+     command_line::kRefused, 1603, "refused", {}},
+    {"already the build a downgrade is pinned to",
+     [](const testing_support::TempFolder& f) {
+         f.Write(L"Tool X.exe", testing_support::Program("v1"));
+         return DowngradePinnedTo(f / L"Tool X.exe", "v1");
+     },
+     command_line::kAlreadyThisUpgrade, 0, "already", {}},
+    {"refused: a backup that is not the build pinned",
+     [](const testing_support::TempFolder& f) {
+         Downgrade(f);
+         return DowngradePinnedTo(f / L"Tool X.exe", "v0");
+     },
      command_line::kRefused, 1603, "refused", {}},
     {"in use", Downgrade, command_line::kInUse, 1618, "in-use",
      [](const testing_support::TempFolder& f) {
@@ -310,6 +327,48 @@ TEST(Words, AWhatIfEndsAsTheJobWouldAndChangesNothing) {
         const auto disturbed = c.disturb ? c.disturb(folder) : nullptr;
         EXPECT_EQ(RunWords(words).code, said.code);
     }
+}
+
+// A downgrade pinned to the build it goes back to puts that build back once; run again it finds
+// the build there, with no backup left, and changes nothing. A backup of another build is not put
+// back, and its reason says which SHA-256 it has.
+TEST(Words, APinnedDowngradeGoesBackToItsBuildOnceAndThenChangesNothing) {
+    const testing_support::TempFolder folder;
+    const std::wstring program = folder / L"Tool X.exe";
+    Downgrade(folder);
+    std::vector<std::wstring> words = DowngradePinnedTo(program, "v1");
+    words.push_back(L"/json");
+    EXPECT_EQ(RunWords(words).code, command_line::kDone);
+    EXPECT_EQ(testing_support::ReadContent(program), testing_support::Program("v1"));
+    const testing_support::Files done = testing_support::Contents(folder);
+    const std::string v1 = platform::Sha256Of(testing_support::Program("v1"));
+    for (const bool whatIf : {true, false}) {
+        SCOPED_TRACE(whatIf ? "what if" : "the job");
+        std::vector<std::wstring> again = words;
+        if (whatIf) again.push_back(L"/whatif");
+        const Said said = RunWords(again);
+        EXPECT_EQ(said.code, command_line::kAlreadyThisUpgrade);
+        ASSERT_EQ(said.out.size(), 1u);
+        EXPECT_EQ(testing_support::SchemaBreaches(Utf8(said.out[0])), "");
+        const auto object = testing_support::ParseJson(Utf8(said.out[0]));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->fields.at("outcome").text, whatIf ? "would-be-already" : "already");
+        EXPECT_EQ(object->fields.at("reason").text, Utf8(program) + " is already the build with SHA-256 " + v1 +
+                                                         ". Nothing was changed.");
+        EXPECT_EQ(testing_support::Contents(folder), done);
+    }
+
+    const testing_support::TempFolder other;
+    Downgrade(other);
+    other.Write(L"Tool X_old.exe", testing_support::Program("v0"));
+    const testing_support::Files before = testing_support::Contents(other);
+    const Said refused = RunWords(DowngradePinnedTo(other / L"Tool X.exe", "v1"));
+    EXPECT_EQ(refused.code, command_line::kRefused);
+    ASSERT_EQ(refused.out.size(), 1u);
+    EXPECT_EQ(refused.out[0], L"The backup " + other / L"Tool X_old.exe" + L" is not the build expected: its SHA-256 is " +
+                                  platform::FromUtf8(platform::Sha256Of(testing_support::Program("v0"))) + L", not " +
+                                  platform::FromUtf8(v1) + L". Nothing was changed.");
+    EXPECT_EQ(testing_support::Contents(other), before);
 }
 
 // Two endings of their own: a folder the account may not change, and an interrupted earlier job,

@@ -8,10 +8,26 @@
 #include "apply/jobs/kinds.h"
 #include "platform/os/clock.h"
 #include "platform/os/held_folder.h"
+#include "platform/os/sha256.h"
+#include "platform/os/text.h"
+#include "apply/rules/refusal.h"
 
 namespace apply {
 
 using namespace platform;
+
+namespace {
+
+// The build the administrator asked for, or none: what is put back must be it.
+void RequireExpectedBackup(const Request& request, FileReader& backup) {
+    if (request.expectedSha256.empty()) return;
+    const std::string sha256 = Sha256OfFile(backup);
+    if (sha256 != request.expectedSha256)
+        throw Refusal(L"The backup " + backup.Path() + L" is not the build expected: its SHA-256 is " + FromUtf8(sha256) +
+                      L", not " + FromUtf8(request.expectedSha256) + L". Nothing was changed.");
+}
+
+}  // namespace
 
 Done Downgrade(const Request& request) {
     const std::wstring& programFile = request.clickedName;
@@ -23,6 +39,7 @@ Done Downgrade(const Request& request) {
     AtStep(Step::OldBackup, [&] {
         FileReader backup = ReadForCheck(folder, backupName), program = ReadForCheck(folder, programFile);
         CheckBackup(backup, program);
+        RequireExpectedBackup(request, backup);
     });
     RefuseWhileInUse(folder, programFile, {backupName, datedName});
 

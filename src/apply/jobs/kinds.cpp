@@ -146,7 +146,7 @@ const JobKind kUpgrade{
     L"/upgrade",
     2,
     true,
-    [](const std::vector<std::wstring>& files, bool otherPublisher) {
+    [](const std::vector<std::wstring>& files, bool otherPublisher, const std::string&) {
         return SelectUpgrade(files[0], files[1], otherPublisher);
     },
     [](const Request& request) { return ProgramFileOf(request.baseName); },
@@ -176,7 +176,9 @@ const JobKind kDowngrade{
     L"/downgrade",
     1,
     false,
-    [](const std::vector<std::wstring>& files, bool) { return SelectDowngrade(files[0]); },
+    [](const std::vector<std::wstring>& files, bool, const std::string& expectedSha256) {
+        return SelectDowngrade(files[0], expectedSha256);
+    },
     [](const Request& request) { return request.clickedName; },
     [](const Request& request, const Confirm&) -> std::optional<std::vector<std::wstring>> {
         return std::vector<std::wstring>{L"/downgrade", request.programFolder + request.clickedName};

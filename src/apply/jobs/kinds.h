@@ -42,8 +42,10 @@ struct JobKind {
     const wchar_t* option;
     size_t files;
     bool takesUpgradeOptions;
-    // The request for those files, as a selection makes it; the program file it names.
-    Request (*select)(const std::vector<std::wstring>& files, bool otherPublisher);
+    // The request for those files, as a selection makes it (expectedSha256: the build a downgrade
+    // is asked to put back, which a program already that build needs no more); the program file
+    // it names.
+    Request (*select)(const std::vector<std::wstring>& files, bool otherPublisher, const std::string& expectedSha256);
     std::wstring (*programFile)(const Request& request);
     // Before a job another process does for a window: the kind's question put (an older build)
     // and the command line's words for the job, with the answer; nothing when the answer is no.

@@ -54,7 +54,8 @@ struct Request {
     unsigned long lockWait = 0;  // how long to wait for another instance's job, in milliseconds
     // Upgrade: a valid signature of a publisher other than the program's is accepted.
     bool otherPublisher = false;
-    // Upgrade: the SHA-256 the staged copy must have, in small hexadecimal digits; empty: any.
+    // The SHA-256 the staged copy (downgrade: the backup put back) must have, in small hexadecimal
+    // digits; empty: any.
     std::string expectedSha256;
     // Upgrade: the version the user accepted at the older build's question, in another process;
     // the upgrade must be that version, and no question is put.

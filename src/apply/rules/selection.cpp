@@ -5,6 +5,7 @@
 #include "apply/rules/refusal.h"
 #include "platform/os/files.h"
 #include "platform/os/paths.h"
+#include "platform/os/sha256.h"
 #include "platform/os/text.h"
 #include "probes/modNoCase.h"
 
@@ -40,6 +41,10 @@ std::wstring ProgramNameOf(const std::wstring& folder, const std::wstring& progr
     return *programName;
 }
 
+std::string Sha256Of(const std::wstring& path) {
+    FileReader file = OpenUnlessInUse(path, [&] { return FileReader(path); });
+    return Sha256OfFile(file);
+}
 
 }  // namespace
 
@@ -74,9 +79,16 @@ ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std:
     return {file, ProgramFileOf(programName), programName};
 }
 
-ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name) {
+ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name,
+                                       const std::string& expectedSha256) {
     const std::wstring file = NameOnDisk(L"program file", folder, name);
     const std::wstring programName = ProgramNameOf(folder, file);
+    // The build asked for is there already, whether a backup is left or not: a second run of the
+    // same rollback changes nothing.
+    if (!expectedSha256.empty() && Sha256Of(folder + file) == expectedSha256)
+        throw Refusal(folder + file + L" is already the build with SHA-256 " + FromUtf8(expectedSha256) +
+                          L". Nothing was changed.",
+                      Refusal::Kind::AlreadyDone);
     const std::wstring backup = BackupName(programName);
     if (!modNoCase::FileExistsIn(folder, backup))
         throw Refusal(kNoBackup, L"There is no backup " + folder + backup + L" to put back: " + folder + file +
@@ -99,10 +111,11 @@ Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& progr
     return request;
 }
 
-Request SelectDowngrade(const std::wstring& programPath) {
+Request SelectDowngrade(const std::wstring& programPath, const std::string& expectedSha256) {
     const std::wstring folder = FolderOf(programPath);
-    const ProgramChoice program = ChooseProgramToDowngrade(folder, NameOf(programPath));
+    const ProgramChoice program = ChooseProgramToDowngrade(folder, NameOf(programPath), expectedSha256);
     Request request;
+    request.expectedSha256 = expectedSha256;
     request.programFolder = folder;
     request.baseName = program.baseName;
     request.clickedName = program.programFile;

@@ -37,12 +37,14 @@ ProgramChoice ChooseProgramToUpgrade(const std::wstring& upgradeFile, const std:
                                      const std::wstring& folder, const std::wstring& name, bool otherPublisher = false);
 // The program file name in folder to be taken back to its backup: refused as above, when it has
 // no backup beside it, and when the backup is not a whole program for the program's processor.
-ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name);
+// With expectedSha256, the build asked for: a program that is that build already is AlreadyDone.
+ProgramChoice ChooseProgramToDowngrade(const std::wstring& folder, const std::wstring& name,
+                                       const std::string& expectedSha256 = {});
 
 // The same rules for files named by their full paths, both at once. A command changes exactly
 // the program it names: a name the upgrade would not replace itself ("Tool.exe.exe" stands
 // for "Tool.exe") is refused.
 Request SelectUpgrade(const std::wstring& upgradePath, const std::wstring& programPath, bool otherPublisher = false);
-Request SelectDowngrade(const std::wstring& programPath);
+Request SelectDowngrade(const std::wstring& programPath, const std::string& expectedSha256 = {});
 
 }  // namespace apply
