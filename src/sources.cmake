@@ -17,6 +17,7 @@ set(BREVLO_PLATFORM_OS_PORTABLE
 # Over Win32: the native core has its own (tests/native/platform).
 set(BREVLO_PLATFORM_OS_SYSTEM
   platform/os/application.cpp
+  platform/os/companion.cpp
   platform/os/console.cpp
   platform/os/elevation.cpp
   platform/os/copy.cpp

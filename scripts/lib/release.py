@@ -18,6 +18,7 @@ import zipfile
 from dataclasses import dataclass, field
 
 PROGRAM = "Brevlo Upgrade Manager.exe"
+CONSOLE = "Brevlo Upgrade Manager.com"  # the program's console companion
 PACKAGE_ID = "Brevlo.UpgradeManager"
 COMMAND_ALIAS = "brevlo-upgrade-manager"
 DESCRIPTION = "Replaces an installed program's executable with a newer build and rolls it back again."
@@ -238,8 +239,8 @@ def scoop_manifest(version, url, homepage, zip_sha, folder):
             "shortcuts": [[PROGRAM, PROGRAM[:-len(".exe")]]]}
 
 
-def spdx_document(name, version, epoch, url, zip_name, zip_sha, program_sha, publisher, runtimes):
-    zip_id, program_id = "SPDXRef-Package-zip", "SPDXRef-Package-program"
+def spdx_document(name, version, epoch, url, zip_name, zip_sha, program_sha, console_sha, publisher, runtimes):
+    zip_id, program_id, console_id = "SPDXRef-Package-zip", "SPDXRef-Package-program", "SPDXRef-Package-console"
     packages = [
         {"SPDXID": zip_id, "name": zip_name, "versionInfo": version, "packageFileName": zip_name,
          "supplier": f"Organization: {publisher}", "downloadLocation": url or "NOASSERTION",
@@ -251,10 +252,16 @@ def spdx_document(name, version, epoch, url, zip_name, zip_sha, program_sha, pub
          "filesAnalyzed": False, "checksums": [{"algorithm": "SHA256", "checksumValue": program_sha}],
          "licenseConcluded": "NOASSERTION", "licenseDeclared": "MIT", "copyrightText": "NOASSERTION",
          "primaryPackagePurpose": "APPLICATION"},
+        {"SPDXID": console_id, "name": CONSOLE[:-len(".com")] + " console companion", "versionInfo": version,
+         "packageFileName": CONSOLE, "supplier": f"Organization: {publisher}", "downloadLocation": "NOASSERTION",
+         "filesAnalyzed": False, "checksums": [{"algorithm": "SHA256", "checksumValue": console_sha}],
+         "licenseConcluded": "NOASSERTION", "licenseDeclared": "MIT", "copyrightText": "NOASSERTION",
+         "primaryPackagePurpose": "APPLICATION"},
     ]
     relationships = [
         {"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES", "relatedSpdxElement": zip_id},
         {"spdxElementId": zip_id, "relationshipType": "CONTAINS", "relatedSpdxElement": program_id},
+        {"spdxElementId": zip_id, "relationshipType": "CONTAINS", "relatedSpdxElement": console_id},
     ]
     extracted = {}
     for r in runtimes:
@@ -266,8 +273,9 @@ def spdx_document(name, version, epoch, url, zip_name, zip_sha, program_sha, pub
             "comment": f"Linked statically; from Debian package {r.package}.",
             "externalRefs": [{"referenceCategory": "PACKAGE-MANAGER", "referenceType": "purl",
                               "referenceLocator": f"pkg:deb/debian/{r.package}@{r.version}"}]})
-        relationships.append({"spdxElementId": program_id, "relationshipType": "STATIC_LINK",
-                              "relatedSpdxElement": runtime_id})
+        for linked in (program_id, console_id):
+            relationships.append({"spdxElementId": linked, "relationshipType": "STATIC_LINK",
+                                  "relatedSpdxElement": runtime_id})
         for debian_name, text in r.texts.items():
             licence_id = spdx_name(debian_name)
             if licence_id.startswith("LicenseRef-"):
@@ -307,13 +315,16 @@ def main():
     parser.add_argument("--url", default="", help="the zip's download address; without it no manifests")
     parser.add_argument("--homepage", default="", help="the project's page, for the manifests")
     parser.add_argument("--program", required=True)
+    parser.add_argument("--console", required=True, help="the program's console companion")
     parser.add_argument("files", nargs="+", help="the other files of the zip, in their order")
     a = parser.parse_args()
 
     runtimes = find_runtimes(a.compiler)
     with open(a.program, "rb") as f:
         program = f.read()
-    entries = [(PROGRAM, program)]
+    with open(a.console, "rb") as f:
+        console = f.read()
+    entries = [(PROGRAM, program), (CONSOLE, console)]
     for path in a.files:
         with open(path, "rb") as f:
             entries.append((os.path.basename(path), f.read()))
@@ -324,7 +335,8 @@ def main():
     write(os.path.join(a.out, zip_name), archive)
     write(os.path.join(a.out, "SHA256SUMS"), f"{zip_sha}  {zip_name}\n".encode())
     write(os.path.join(a.out, a.name + ".spdx.json"), json_bytes(spdx_document(
-        a.name, a.version, a.epoch, a.url, zip_name, zip_sha, sha256(program), a.publisher, runtimes)))
+        a.name, a.version, a.epoch, a.url, zip_name, zip_sha, sha256(program), sha256(console), a.publisher,
+        runtimes)))
     if a.url:
         manifests = winget_manifests(a.version, a.url, a.homepage, zip_sha, a.name, a.publisher, a.epoch)
         for file_name, fields in manifests.items():

@@ -66,12 +66,24 @@ std::string ReadAll(HANDLE pipe) {
     return text;
 }
 
+// A whole command line, the program's path first.
+struct CommandLine {
+    std::wstring text;
+};
+
+std::wstring UtilityLine(const std::wstring& arguments) {
+    return L"\"" + testing_support::BuildPath(BREVLO_EXE_PATH) + L"\" " + arguments;
+}
+
 // The utility started with arguments (quoted by the caller as a shell would), in folder, with
 // pipes for its output.
 class Running {
 public:
     // throughCmd: started by cmd.exe, so that its parent is not this process.
-    explicit Running(const std::wstring& arguments, const std::wstring& folder = {}, bool throughCmd = false) {
+    explicit Running(const std::wstring& arguments, const std::wstring& folder = {}, bool throughCmd = false)
+        : Running(CommandLine{throughCmd ? L"cmd.exe /c \"" + UtilityLine(arguments) + L"\"" : UtilityLine(arguments)},
+                  folder) {}
+    explicit Running(CommandLine line, const std::wstring& folder = {}) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE outRead, outWrite, errorRead, errorWrite;
         CreatePipe(&outRead, &outWrite, &inherit, 1 << 16);
@@ -85,8 +97,7 @@ public:
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdOutput = outWrite;
         startup.hStdError = errorWrite;
-        std::wstring commandLine = L"\"" + testing_support::BuildPath(BREVLO_EXE_PATH) + L"\" " + arguments;
-        if (throughCmd) commandLine = L"cmd.exe /c \"" + commandLine + L"\"";
+        std::wstring& commandLine = line.text;
         PROCESS_INFORMATION process{};
         // Wine under load sometimes fails a start for a moment: the start is tried again.
         DWORD error = 0;
@@ -224,6 +235,37 @@ TEST_F(CommandLineTest, AnUpgradeThenTheSameAgainThenADowngrade) {
                         {platform::Sha256Of(Program("version 2")), platform::Sha256Of(kVersion1), "-", "-", "-"}))
         << line;
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+}
+
+// The console companion, typed in a batch file as at a prompt: each command returns only once its
+// job has ended, with the job's code in %ERRORLEVEL%, and what the job wrote passed on to the
+// standard output and error in order.
+TEST_F(CommandLineTest, TheConsoleCompanionWaitsForTheJobAndLeavesItsCodeInErrorlevel) {
+    std::wstring companion = testing_support::BuildPath(BREVLO_EXE_PATH);
+    companion.replace(companion.size() - 4, 4, L".com");
+    const std::wstring upgrade = L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " + Quoted(program / L"Tool X.exe");
+    const std::wstring device = program / L"NUL.log";
+    const std::wstring lines[] = {upgrade, upgrade + L" /json", L"/downgrade " + Quoted(program / L"Tool X.exe") +
+                                                                    L" /log " + Quoted(device)};
+    std::string script;
+    for (const std::wstring& line : lines)
+        script += platform::ToUtf8(L"@" + Quoted(companion) + L" " + line) + "\r\n@echo code=%ERRORLEVEL%\r\n";
+    upgrades.Write(L"jobs.cmd", script);
+    const Result result = Running(CommandLine{L"cmd.exe /c " + Quoted(upgrades / L"jobs.cmd")}).Finish();
+    EXPECT_EQ(result.code, 2u) << "cmd ends with the last code it was left";
+    const std::string tool = platform::ToUtf8(program / L"Tool X.exe");
+    const std::string refusal = platform::ToUtf8(L"The log file " + device +
+                                                 L" has the name of a device, not of a file. Nothing was changed.");
+    const std::string already = "Tool X.exe is already this upgrade. Nothing was changed, and its backup was kept.";
+    // The JSON object's middle is the job's; its start and its end say it was passed on whole.
+    ASSERT_EQ(result.out.rfind("upgraded " + tool + " (backup Tool X_old.exe)\r\ncode=0\r\n{\"operation\": \"upgrade\"", 0), 0u)
+        << result.out;
+    EXPECT_NE(result.out.find(already + "\", \"step\": null"), std::string::npos) << result.out;
+    const std::string end = "\"plan\": null}\r\ncode=3\r\n" + refusal + "\r\ncode=2\r\n";
+    ASSERT_GE(result.out.size(), end.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end) << result.out;
+    EXPECT_EQ(result.error, refusal + "\r\n");
+    EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
 }
 
 TEST_F(CommandLineTest, EachRuleAndCheckRefusesWithItsTextAndChangesNothing) {

@@ -21,6 +21,7 @@ WORK = os.path.join(BUILD, "package-test")
 URL = "https://downloads.example.invalid/brevlo/release.zip"
 HOMEPAGE = "https://example.invalid/brevlo"
 PROGRAM = "Brevlo Upgrade Manager.exe"
+CONSOLE = "Brevlo Upgrade Manager.com"
 
 with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
     VERSION = re.search(r"project\(BrevloUpgradeManager VERSION ([0-9.]+)", f.read()).group(1)
@@ -62,20 +63,21 @@ class SameBytes(unittest.TestCase):
                                  "files that differ")
                 print(f"{zip_sha(a)}  {a}\n{zip_sha(b)}  {b}")
 
-    def test_signing_changes_the_program_only(self):
+    def test_signing_changes_the_programs_only(self):
         unsigned = zipfile.ZipFile(os.path.join(WORK, "unsigned-a", NAME + ".zip"))
         signed = zipfile.ZipFile(os.path.join(WORK, "signed-a", NAME + ".zip"))
         self.assertEqual(unsigned.namelist(), signed.namelist())
         for name in unsigned.namelist():
             same = unsigned.read(name) == signed.read(name)
-            self.assertEqual(same, not name.endswith(PROGRAM), name)
+            self.assertEqual(same, not name.endswith((PROGRAM, CONSOLE)), name)
 
 
 class Zip(unittest.TestCase):
     def test_layout_and_fixed_fields(self):
         with zipfile.ZipFile(os.path.join(WORK, "signed-a", NAME + ".zip")) as z:
             self.assertEqual(z.namelist(), [f"{NAME}/{n}" for n in
-                                            (PROGRAM, "Help.txt", "ReadMe.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt")])
+                                            (PROGRAM, CONSOLE, "Help.txt", "ReadMe.txt", "LICENSE",
+                                             "THIRD-PARTY-NOTICES.txt")])
             # A zip's times count in steps of two seconds.
             commit_time = time.gmtime(EPOCH // 2 * 2)[:6]
             for info in z.infolist():
@@ -175,12 +177,17 @@ class BillOfMaterials(unittest.TestCase):
         self.assertEqual(zip_package["checksums"], [{"algorithm": "SHA256", "checksumValue": zip_sha("signed-a")}])
         self.assertEqual((zip_package["versionInfo"], zip_package["downloadLocation"]), (VERSION, URL))
         with zipfile.ZipFile(os.path.join(WORK, "signed-a", NAME + ".zip")) as z:
-            program_sha = hashlib.sha256(z.read(f"{NAME}/{PROGRAM}")).hexdigest()
-        self.assertEqual(self.packages["SPDXRef-Package-program"]["checksums"][0]["checksumValue"], program_sha)
+            for package, file in (("SPDXRef-Package-program", PROGRAM), ("SPDXRef-Package-console", CONSOLE)):
+                with self.subTest(file):
+                    self.assertEqual(self.packages[package]["checksums"][0]["checksumValue"],
+                                     hashlib.sha256(z.read(f"{NAME}/{file}")).hexdigest())
 
     def test_names_every_runtime_the_program_links(self):
         linked = {r["relatedSpdxElement"] for r in self.document["relationships"]
                   if r["spdxElementId"] == "SPDXRef-Package-program" and r["relationshipType"] == "STATIC_LINK"}
+        self.assertEqual(linked, {r["relatedSpdxElement"] for r in self.document["relationships"]
+                                  if r["spdxElementId"] == "SPDXRef-Package-console"
+                                  and r["relationshipType"] == "STATIC_LINK"})
         found = {self.packages[i]["name"]: self.packages[i] for i in linked}
         self.assertEqual(set(found), set(RUNTIMES))
         for runtime, package in RUNTIMES.items():

@@ -18,6 +18,9 @@ unsigned="$check/unsigned/$NAME/Brevlo Upgrade Manager.exe"
 # Verified against the throwaway root alone: the chain the signature carries leads to it.
 osslsigncode verify -in "$signed" -CAfile "$KEYS/root.pem" >"$check/verify.txt" 2>&1 ||
     fail "osslsigncode verify: $(cat "$check/verify.txt")"
+# Its console companion is signed by the same key.
+osslsigncode verify -in "${signed%.exe}.com" -CAfile "$KEYS/root.pem" >"$check/verify-console.txt" 2>&1 ||
+    fail "osslsigncode verify of the console companion: $(cat "$check/verify-console.txt")"
 cat "$check/verify.txt"
 grep -q "^Signature verification: ok" "$check/verify.txt" || fail "no 'Signature verification: ok'"
 grep -q "Subject: /O=$SIGNER_ORGANISATION/CN=$SIGNER_NAME" "$check/verify.txt" || fail "another signer"
