@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include <stdexcept>
 
@@ -266,6 +267,35 @@ TEST_F(CommandLineTest, TheConsoleCompanionWaitsForTheJobAndLeavesItsCodeInError
     EXPECT_EQ(result.out.substr(result.out.size() - end.size()), end) << result.out;
     EXPECT_EQ(result.error, refusal + "\r\n");
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 2"));
+}
+
+// Every option the usage lists is told of where users read: the README and the download's
+// ReadMe.txt.
+TEST(CommandLineWords, EveryOptionOfTheUsageIsInTheReadmeAndTheDownloadsReadMe) {
+    const std::string usage = platform::ToUtf8(command_line::Usage());
+    const auto inOption = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '?'; };
+    // The option that begins at text[at], "/" and all; empty when none does.
+    const auto optionAt = [&](const std::string& text, size_t at) {
+        size_t end = at + 1;
+        while (end < text.size() && inOption(text[end])) ++end;
+        return end > at + 1 ? text.substr(at, end - at) : std::string();
+    };
+    const auto has = [&](const std::string& text, const std::string& option) {
+        for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1))
+            if (optionAt(text, at) == option) return true;
+        return false;
+    };
+    std::set<std::string> options;
+    for (size_t at = usage.find('/'); at != std::string::npos; at = usage.find('/', at + 1))
+        if (!optionAt(usage, at).empty()) options.insert(optionAt(usage, at));
+    ASSERT_GE(options.size(), 10u) << usage;
+    const std::wstring source = testing_support::BuildPath(BREVLO_SOURCE_DIR);
+    for (const wchar_t* file : {L"\\README.md", L"\\res\\ReadMe.txt"}) {
+        const std::string text = ReadContent(source + file);
+        ASSERT_FALSE(text.empty()) << platform::ToUtf8(file);
+        for (const std::string& option : options)
+            EXPECT_TRUE(has(text, option)) << option << " is not in " << platform::ToUtf8(file);
+    }
 }
 
 TEST_F(CommandLineTest, EachRuleAndCheckRefusesWithItsTextAndChangesNothing) {
