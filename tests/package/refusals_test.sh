@@ -47,7 +47,7 @@ refused "a key and a PKCS#12 file" "--sign and --sign-pkcs12 exclude each other.
 refused "a PKCS#12 file, no password set" \
     "--sign-pkcs12 reads the file's password from BREVLO_SIGN_PASSWORD, which is not set." - --sign-pkcs12 "$p12"
 refused "a PKCS#12 file, a wrong password" "Signing failed:" "$wrong" --sign-pkcs12 "$p12"
-refused "a certificate whose issuer is left out" "The signature does not verify:" - --sign "$key" "$KEYS/signer.pem"
+refused "a certificate whose issuer is left out" "The signature of Brevlo Upgrade Manager.exe does not verify:" - --sign "$key" "$KEYS/signer.pem"
 refused "an address that is not http or https" "--url takes an address" - --url "ftp://downloads.example.invalid/a.zip"
 refused "an address with a space" "--url takes an address" - --url "https://downloads.example.invalid/a b.zip"
 refused "a homepage with a line break" "--homepage takes an address" - --url "$URL" --homepage "$HOMEPAGE"$'\n'"x: y"
