@@ -1,17 +1,21 @@
 // The staging copy, four ways, each against what the platform itself takes:
-//   bench_copy DATA_FOLDER FULL_DRIVE_FOLDER [SIGNED_FOLDER]
+//   bench_copy DATA_FOLDER FULL_DRIVE_FOLDER [SIGNED_FOLDER] [--native REQUEST ANSWER] [--busy]
 //   bench_copy --prepare DATA_FOLDER   (writes the 2 GiB upgrade file, for scripts/bench to sign)
 // - a whole upgrade of a 2 GiB upgrade file, from "OK" to success, against CopyFileW of the same
-//   file on the same drive, flushed to the disk;
+//   file on the same drive, flushed to the disk; with --native, also beside the host's own copy
+//   of it with its flush, which scripts/bench makes when asked through the two FIFOs;
 // - with SIGNED_FOLDER (a signed Bench.exe and a signed Bench(2.0).zup of the same publisher): the
 //   same upgrade of a signed program, against the unsigned upgrade plus one WinVerifyTrust of the
 //   signed upgrade file alone;
 // - the same upgrade onto a drive with 1 GiB free, against CopyFileW failing there;
 // - the window during such an upgrade, probed from another process by bench_probe (during the
 //   signature check too, when signed).
+// Each side takes turns with the others, five runs each; a case is judged on the medians. With
+// --busy (scripts/bench keeps every core busy meanwhile) the copy cases run alone, named so.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -119,91 +123,171 @@ void RemoveInstall(const std::wstring& folder) {
     RemoveDirectoryW(folder.c_str());
 }
 
-// Every run writes a file of its own, and all are removed at the end: removing a 2 GiB file
-// between runs would leave the drive freeing its blocks while the next run writes.
-// Upgrades from "OK" to success, taking turns with floor: the medians of both; nothing when an
-// upgrade did not succeed. The installed program is a copy of installed, when given.
-std::optional<bench::Pair> TimedUpgrades(const std::wstring& root, const std::wstring& upgradeFolder,
-                                         const std::wstring& installed, const std::function<void(int run)>& floor) {
+const int kRuns = 5;
+
+// A case's name, with " (busy)" when every core is kept busy beside it.
+std::string Named(const char* name, bool busy) { return std::string(name) + (busy ? " (busy)" : ""); }
+
+// The host's own copy of the upgrade with its flush (dd ... conv=fsync), made by scripts/bench when
+// asked through one FIFO, and said done through the other: what the disk itself takes, with
+// nothing of Wine's. The answer's FIFO is kept open by its writer, so that a read waits for it.
+class NativeCopies {
+public:
+    NativeCopies(std::wstring request, std::wstring answer) : request_(std::move(request)), answer_(std::move(answer)) {}
+    ~NativeCopies() {
+        if (!request_.empty()) Say("quit\n");
+    }
+    explicit operator bool() const { return !request_.empty(); }
+    bool Copy() {
+        if (!Say("copy\n")) return false;
+        HANDLE answer = CreateFileW(answer_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (answer == INVALID_HANDLE_VALUE) return false;
+        char said[16] = {};
+        DWORD read = 0;
+        const bool done = ReadFile(answer, said, sizeof said - 1, &read, nullptr) && std::string(said) == "done\n";
+        CloseHandle(answer);
+        return done;
+    }
+
+private:
+    bool Say(const char* what) const {
+        HANDLE request = CreateFileW(request_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (request == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        const bool said = WriteFile(request, what, static_cast<DWORD>(std::strlen(what)), &written, nullptr);
+        CloseHandle(request);
+        return said;
+    }
+    std::wstring request_, answer_;
+};
+
+// The sides of an upgrade case: sides before the utility's own, which is last. Every run writes a
+// file of its own, and all are removed at the end: removing a 2 GiB file between runs would leave
+// the drive freeing its blocks while the next run writes. Upgrades go from "OK" to success, the
+// installed program a copy of installed when given; nothing when one did not succeed.
+std::optional<std::vector<bench::Runs>> TimedUpgrades(const std::wstring& root, const std::wstring& upgradeFolder,
+                                                      const std::wstring& installed, std::vector<bench::Side> sides) {
     const std::wstring program = bench::Child(root, L"Program");
     CreateDirectoryW(program.c_str(), nullptr);
-    const int runs = 5;
-    int floorRun = 0, utilityRun = 0;
+    int utilityRun = 0;
     std::unique_ptr<frmUpgrade> form;
     bool upgraded = true;
-    const bench::Pair times = bench::Alternate(
-        runs, [&] { floor(++floorRun); },
-        [&] { form = ReadyToUpgrade(bench::Child(program, std::to_wstring(++utilityRun)), upgradeFolder, installed); },
-        [&] {
-            PressOk(*form);
-            upgraded = upgraded && !form->Loaded();
-        });
+    sides.push_back({[&] {
+                         PressOk(*form);
+                         upgraded = upgraded && !form->Loaded();
+                     },
+                     [&] {
+                         form = ReadyToUpgrade(bench::Child(program, std::to_wstring(++utilityRun)), upgradeFolder,
+                                               installed);
+                     }});
+    std::vector<bench::Runs> times = bench::Alternate(kRuns, sides);
     form.reset();
-    for (int i = 1; i <= runs; ++i) RemoveInstall(bench::Child(program, std::to_wstring(i)));
+    for (int i = 1; i <= kRuns; ++i) RemoveInstall(bench::Child(program, std::to_wstring(i)));
     if (!upgraded) return std::nullopt;
     return times;
 }
 
-// The unsigned upgrade's median, for the signed case to compare with; nothing when it failed.
-// met: whether it met its target.
-std::optional<double> Upgrades(const std::wstring& root, const std::wstring& upgrade, bool& met) {
-    const std::wstring program = bench::Child(root, L"Program");
-    const auto bareCopy = [&](int run) { return bench::Child(program, L"bare copy " + std::to_wstring(run) + L".exe"); };
-    const auto times = TimedUpgrades(root, root, {}, [&](int run) { CopyAndFlush(upgrade, bareCopy(run)); });
-    for (int i = 1; i <= 5; ++i) DeleteFileW(bareCopy(i).c_str());
-    if (!times) {
-        std::fprintf(stderr, "copy: the upgrade did not succeed\n");
+// The system's copy of upgrade, flushed, a file of its own each run, as a side of a case; removed
+// by RemoveBareCopies.
+bench::Side BareCopies(const std::wstring& root, const std::wstring& upgrade) {
+    auto run = std::make_shared<int>(0);
+    return {[=] { CopyAndFlush(upgrade, bench::Child(root, L"Program\\bare copy " + std::to_wstring(++*run) + L".exe")); }};
+}
+
+void RemoveBareCopies(const std::wstring& root) {
+    for (int i = 1; i <= kRuns; ++i)
+        DeleteFileW(bench::Child(root, L"Program\\bare copy " + std::to_wstring(i) + L".exe").c_str());
+}
+
+// The unsigned upgrade against CopyFileW flushed, and beside the host's own copy when there is
+// one. met: whether it met its target.
+void Upgrades(const std::wstring& root, const std::wstring& upgrade, NativeCopies& native, bool busy, bool& met) {
+    const std::string name = Named("copy 2 GiB upgrade", busy);
+    bool copied = true;
+    std::vector<bench::Side> sides{BareCopies(root, upgrade)};
+    if (native) sides.push_back({[&] { copied = native.Copy() && copied; }});
+    const auto times = TimedUpgrades(root, root, {}, sides);
+    RemoveBareCopies(root);
+    if (!times || !copied) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), !times ? "the upgrade did not succeed" : "the native copy failed");
         met = false;
-        return std::nullopt;
+        return;
     }
-    met = bench::Report("copy 2 GiB upgrade", "s", times->utility, times->floor, 1.05) && met;
-    return times->utility;
+    const bench::Runs &floor = times->front(), &utility = times->back();
+    bench::PrintRuns(name, "CopyFileW", floor);
+    if (native) {
+        bench::PrintRuns(name, "native copy", (*times)[1]);
+        std::printf("%s: ratio to the native copy %.2f\n", name.c_str(), utility.Median() / (*times)[1].Median());
+    }
+    bench::PrintRuns(name, "utility", utility);
+    met = bench::Report(name.c_str(), "s", utility.Median(), floor.Median(), 1.05) && met;
 }
 
 // A signed program and a signed upgrade of its publisher: the upgrade may cost the unsigned one
-// plus one verification of the signature alone.
-bool SignedUpgrades(const std::wstring& root, const std::wstring& signedFolder, double unsignedUpgrade) {
+// plus one verification of the signature alone, the three taking turns.
+bool SignedUpgrades(const std::wstring& root, const std::wstring& signedFolder, bool busy) {
+    const std::string name = Named("signed copy 2 GiB upgrade", busy);
     const std::wstring upgrade = bench::Child(signedFolder, L"Bench(2.0).zup");
-    bool valid = true;
-    const auto times = TimedUpgrades(root, signedFolder, bench::Child(signedFolder, L"Bench.exe"), [&](int) {
-        valid = platform::VerifySignature(platform::FileReader(upgrade)).result == platform::SignatureCheck::Result::Valid && valid;
-    });
-    if (!times || !valid) {
-        std::fprintf(stderr, "signed copy: %s\n", !valid ? "the signature is not valid" : "the upgrade did not succeed");
+    const std::wstring unsignedPrograms = bench::Child(root, L"Unsigned");
+    CreateDirectoryW(unsignedPrograms.c_str(), nullptr);
+    int unsignedRun = 0;
+    std::unique_ptr<frmUpgrade> unsignedForm;
+    bool valid = true, upgraded = true;
+    const auto times = TimedUpgrades(
+        root, signedFolder, bench::Child(signedFolder, L"Bench.exe"),
+        {{[&] {
+              PressOk(*unsignedForm);
+              upgraded = upgraded && !unsignedForm->Loaded();
+          },
+          [&] { unsignedForm = ReadyToUpgrade(bench::Child(unsignedPrograms, std::to_wstring(++unsignedRun)), root); }},
+         {[&] {
+             valid = platform::VerifySignature(platform::FileReader(upgrade)).result ==
+                         platform::SignatureCheck::Result::Valid &&
+                     valid;
+         }}});
+    unsignedForm.reset();
+    for (int i = 1; i <= kRuns; ++i) RemoveInstall(bench::Child(unsignedPrograms, std::to_wstring(i)));
+    RemoveDirectoryW(unsignedPrograms.c_str());
+    if (!times || !valid || !upgraded) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), !valid ? "the signature is not valid" : "an upgrade did not succeed");
         return false;
     }
-    std::printf("signed copy 2 GiB upgrade: the signature check alone %.3f s, the unsigned upgrade %.3f s\n",
-                times->floor, unsignedUpgrade);
-    return bench::Report("signed copy 2 GiB upgrade", "s", times->utility, unsignedUpgrade + times->floor, 1.0);
+    bench::PrintRuns(name, "unsigned upgrade", (*times)[0]);
+    bench::PrintRuns(name, "the signature check alone", (*times)[1]);
+    bench::PrintRuns(name, "utility", (*times)[2]);
+    return bench::Report(name.c_str(), "s", (*times)[2].Median(), (*times)[0].Median() + (*times)[1].Median(), 1.0);
 }
 
 // The drive holds the program and 1 GiB more: the system's copy fills it before it fails.
-bool FailsOnAFullDrive(const std::wstring& root, const std::wstring& upgrade, const std::wstring& drive) {
+bool FailsOnAFullDrive(const std::wstring& root, const std::wstring& upgrade, const std::wstring& drive, bool busy) {
+    const std::string name = Named("full drive: 2 GiB upgrade, 1 GiB free", busy);
     const std::wstring program = bench::Child(drive, L"Program");
     const std::wstring bare = bench::Child(drive, L"bare copy.exe");
     std::unique_ptr<frmUpgrade> form;
     bool refused = true;
     unsigned long long freeBefore = 0;
-    const bench::Pair times = bench::Alternate(
-        3, [&] { refused = !CopyFileW(upgrade.c_str(), bare.c_str(), FALSE) && refused; },
-        [&] {
-            DeleteFileW(bare.c_str());
-            form = ReadyToUpgrade(program, root);
-            freeBefore = FreeSpace(drive);
-        },
-        [&] {
-            PressOk(*form);
-            refused = form->Loaded() && refused;
-        });
+    const std::vector<bench::Runs> times = bench::Alternate(
+        kRuns, {{[&] { refused = !CopyFileW(upgrade.c_str(), bare.c_str(), FALSE) && refused; }},
+                {[&] {
+                     PressOk(*form);
+                     refused = form->Loaded() && refused;
+                 },
+                 [&] {
+                     DeleteFileW(bare.c_str());
+                     form = ReadyToUpgrade(program, root);
+                     freeBefore = FreeSpace(drive);
+                 }}});
     form.reset();
     const std::vector<std::wstring> left = NamesIn(program);
     const bool nothingLeft = left == std::vector<std::wstring>{L"Bench.exe"} && FreeSpace(drive) == freeBefore;
     RemoveInstall(program);
     if (!refused || !nothingLeft) {
-        std::fprintf(stderr, "full drive: %s\n", !refused ? "a copy did not fail" : "the upgrade left a file on the drive");
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), !refused ? "a copy did not fail" : "the upgrade left a file on the drive");
         return false;
     }
-    return bench::Report("full drive: 2 GiB upgrade, 1 GiB free", "s", times.utility, times.floor, 0.05);
+    bench::PrintRuns(name, "CopyFileW", times[0]);
+    bench::PrintRuns(name, "utility", times[1]);
+    return bench::Report(name.c_str(), "s", times[1].Median(), times[0].Median(), 0.05);
 }
 
 // Runs the window's messages for a while, as a program waiting for its user does.
@@ -262,12 +346,26 @@ bool AnswersDuringAnUpgrade(const std::wstring& root, const std::wstring& signed
 
 int wmain(int argc, wchar_t** argv) {
     const bool prepare = argc == 3 && std::wstring(argv[1]) == L"--prepare";
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: bench_copy DATA_FOLDER FULL_DRIVE_FOLDER [SIGNED_FOLDER]\n");
+    std::vector<std::wstring> positional;
+    std::wstring request, answer;
+    bool busy = false;
+    for (int i = prepare ? 2 : 1; i < argc; ++i) {
+        const std::wstring word = argv[i];
+        if (word == L"--native" && i + 2 < argc) {
+            request = argv[++i];
+            answer = argv[++i];
+        } else if (word == L"--busy") {
+            busy = true;
+        } else {
+            positional.push_back(word);
+        }
+    }
+    if (positional.size() < (prepare ? 1u : 2u)) {
+        std::fprintf(stderr, "usage: bench_copy DATA_FOLDER FULL_DRIVE_FOLDER [SIGNED_FOLDER] [--native REQUEST ANSWER] [--busy]\n");
         return 2;
     }
-    const std::wstring root = argv[prepare ? 2 : 1];
-    const std::wstring signedFolder = argc > 3 ? argv[3] : L"";
+    const std::wstring root = positional[0];
+    const std::wstring signedFolder = positional.size() > 2 ? positional[2] : L"";
     const std::wstring upgrade = bench::Child(root, L"Bench(2.0).zup");
     CreateDirectoryW(root.c_str(), nullptr);
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -282,9 +380,12 @@ int wmain(int argc, wchar_t** argv) {
     auto documents = platform::SpecialFolderSeam().Replace([&](int) { return root; });
 
     bool met = true;
-    const std::optional<double> unsignedUpgrade = Upgrades(root, upgrade, met);
-    if (!signedFolder.empty() && unsignedUpgrade) met = SignedUpgrades(root, signedFolder, *unsignedUpgrade) && met;
-    met = FailsOnAFullDrive(root, upgrade, argv[2]) && met;
-    met = AnswersDuringAnUpgrade(root, signedFolder) && met;
+    {
+        NativeCopies native(request, answer);
+        Upgrades(root, upgrade, native, busy, met);
+    }
+    if (!signedFolder.empty()) met = SignedUpgrades(root, signedFolder, busy) && met;
+    met = FailsOnAFullDrive(root, upgrade, positional[1], busy) && met;
+    if (!busy) met = AnswersDuringAnUpgrade(root, signedFolder) && met;
     return met ? 0 : 1;
 }

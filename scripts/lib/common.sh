@@ -46,6 +46,9 @@ use_build_wine() {
     mkdir -p "$HOME"
 }
 
+# Wine, less its word about the Z: drive's label, which nobody can do anything about.
+wine_quietly() { wine "$@" 2> >(grep -v '^wine: Read access denied for device' >&2); }
+
 # Runs a set-up command with its output in a file; when it fails, says what failed and shows
 # that output, instead of ending in silence under set -e. A file, not a pipe: Wine's background
 # programs keep what they were given open, and a pipe would never close.
