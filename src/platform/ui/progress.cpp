@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/os/clock.h"
+
 namespace platform {
 
 int ProgressBar::Position() const { return static_cast<int>(SendMessageW(window_, PBM_GETPOS, 0, 0)); }
@@ -13,7 +15,7 @@ void ProgressBar::SetFraction(unsigned long long done, unsigned long long total)
 }
 
 LongJob::LongJob(Form& form, ProgressBar& bar, unsigned delayMilliseconds)
-    : form_(form), bar_(bar), showAt_(GetTickCount64() + delayMilliseconds) {
+    : form_(form), bar_(bar), showAt_(TickCount() + delayMilliseconds) {
     wasEnabled_ = !EnableWindow(form_.Handle(), FALSE);
 }
 
@@ -23,7 +25,12 @@ LongJob::~LongJob() {
 }
 
 void LongJob::Progress(unsigned long long done, unsigned long long total) {
-    if (GetTickCount64() >= showAt_) {
+    // A few words a second are enough for the eye; each costs the job a paint, which a busy
+    // machine can make slow.
+    const unsigned long long now = TickCount();
+    if (now < nextPaint_ && done < total) return;
+    nextPaint_ = now + kPaintEvery;
+    if (now >= showAt_) {
         bar_.SetFraction(done, total);
         bar_.SetVisible(true);
     }

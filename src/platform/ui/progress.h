@@ -28,9 +28,12 @@ public:
     void Progress(unsigned long long done, unsigned long long total);
 
 private:
+    static constexpr unsigned kPaintEvery = 50;  // milliseconds
+
     Form& form_;
     ProgressBar& bar_;
     unsigned long long showAt_;
+    unsigned long long nextPaint_ = 0;
     bool wasEnabled_;
 };
 

@@ -49,6 +49,25 @@ TEST(LongJob, AJobPastItsDelayShowsHowFarItIsAndTheWindowTakesNoInput) {
     EXPECT_TRUE(IsWindowEnabled(form.Handle()));
 }
 
+// The bar follows the job a few times a second, not at every block it is told of (each word a
+// paint, which a busy machine makes slow), and shows the job's end at once.
+TEST(LongJob, TheBarFollowsTheJobAFewTimesASecondAndShowsItsEndAtOnce) {
+    BarForm form;
+    unsigned long long now = 1000;
+    const auto clock = platform::TickSeam().Replace([&] { return now; });
+    LongJob job(form, form.bar, 0);
+    const struct {
+        unsigned long long after;  // milliseconds since the word before
+        unsigned long long done;
+        int shown;
+    } words[] = {{0, 1, 125}, {10, 2, 125}, {39, 3, 125}, {1, 4, 500}, {49, 5, 500}, {1, 6, 750}, {1, 8, 1000}};
+    for (const auto& word : words) {
+        now += word.after;
+        job.Progress(word.done, 8);
+        EXPECT_EQ(form.bar.Position(), word.shown) << word.done << " of 8";
+    }
+}
+
 TEST(LongJob, AShortJobShowsNothing) {
     BarForm form;
     {
