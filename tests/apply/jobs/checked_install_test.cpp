@@ -23,6 +23,7 @@
 #include "support/seams.h"
 #include "support/signing.h"
 #include "support/temp_folder.h"
+#include "support/jobs.h"
 
 using testing_support::Contents;
 using testing_support::Files;
@@ -287,16 +288,11 @@ TEST(Holders, InEachSharingModeTheJobIsInUseOrDone) {
             folder.Write(L"Tool X01.23.10.exe", Program("dated"));
             upgrades.Write(L"Tool_X(3.0).zup", Program("v3"));
             const Files before = Contents(folder);
-            apply::Request request;
-            request.programFolder = folder.Path();
-            request.baseName = L"Tool X";
-            request.upgradeFile = upgrades / L"Tool_X(3.0).zup";
-            request.clickedName = L"Tool X.exe";
-            request.userFolder = user.Path();
             apply::Outcome outcome;
             {
                 const OtherProcess holder = OtherProcess::Holding(folder / held.name, 60, share);
-                outcome = held.upgrade ? apply::RunUpgrade(request) : apply::RunDowngrade(request);
+                outcome = testing_support::RunJobOn(held.upgrade, folder.Path(), L"Tool X",
+                                                    upgrades / L"Tool_X(3.0).zup", user.Path());
             }
             const bool sharesRemoval = share & FILE_SHARE_DELETE;
             const bool sharesWriting = share & FILE_SHARE_WRITE;

@@ -18,6 +18,7 @@
 #include "support/links.h"
 #include "support/temp_folder.h"
 #include "support/time_seams.h"
+#include "support/jobs.h"
 
 using testing_support::Files;
 using testing_support::Program;
@@ -59,13 +60,8 @@ struct Swap {
         upgrades.Write(L"Tool_X(3.0).zup", Program("v3"));
     }
     apply::Outcome Run() const {
-        apply::Request request;
-        request.programFolder = platform::WithTrailingSlash(mine);
-        request.baseName = L"Tool X";
-        request.upgradeFile = upgrades / L"Tool_X(3.0).zup";
-        request.clickedName = L"Tool X.exe";
-        request.userFolder = user.Path();
-        return upgrade ? apply::RunUpgrade(request) : apply::RunDowngrade(request);
+        return testing_support::RunJobOn(upgrade, platform::WithTrailingSlash(mine), L"Tool X",
+                                         upgrades / L"Tool_X(3.0).zup", user.Path());
     }
     Files After() const {
         return upgrade ? Files{{L"Tool X.exe", Program("v3")}, {L"Tool X_old.exe", Program("v2")}}

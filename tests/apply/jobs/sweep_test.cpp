@@ -27,6 +27,7 @@
 #include "support/faults.h"
 #include "support/seams.h"
 #include "support/temp_folder.h"
+#include "support/jobs.h"
 
 using testing_support::FailNthChange;
 using testing_support::PowerCut;
@@ -105,13 +106,8 @@ public:
         upgrades_.Write(L"Tool_X(2.0).zup", Program("v2"));
     }
     apply::Outcome RunJob() {
-        apply::Request request;
-        request.programFolder = program_.Path();
-        request.baseName = L"Tool X";
-        request.upgradeFile = upgrades_ / L"Tool_X(2.0).zup";
-        request.clickedName = L"Tool X.exe";
-        request.userFolder = user_.Path();
-        return job_.upgrade ? apply::RunUpgrade(request) : apply::RunDowngrade(request);
+        return testing_support::RunJobOn(job_.upgrade, program_.Path(), L"Tool X", upgrades_ / L"Tool_X(2.0).zup",
+                                         user_.Path());
     }
     std::wstring Start() { return apply::RecoverInterruptedJobs(user_.Path()).value_or(L""); }
     // Whether the folder holds just the job's files as they were, or as the job makes them: their

@@ -17,6 +17,7 @@
 #include "platform/os/text.h"
 #include "support/journals.h"
 #include "support/faults.h"
+#include "support/jobs.h"
 #include "support/time_seams.h"
 #include "support/temp_folder.h"
 
@@ -48,13 +49,7 @@ public:
         upgrades.Write(L"B(3.0).zup", Program("v3"));
     }
     apply::Outcome Run() const {
-        apply::Request request;
-        request.programFolder = program.Path();
-        request.baseName = L"B";
-        request.upgradeFile = upgrades / L"B(3.0).zup";
-        request.clickedName = L"B.exe";
-        request.userFolder = user.Path();
-        return upgrade_ ? apply::RunUpgrade(request) : apply::RunDowngrade(request);
+        return testing_support::RunJobOn(upgrade_, program.Path(), L"B", upgrades / L"B(3.0).zup", user.Path());
     }
     // What the job makes of the folder when it is done.
     Files Done() const {
