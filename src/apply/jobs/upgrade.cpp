@@ -62,7 +62,7 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         record.aside = AsideName(folder, backupName);
     });
     JobActions actions;
-    // Hashed as it is written: one pass, and the window hears of every block.
+    // Hashed as it is written: one pass.
     actions.copy = [&](HeldFile& staged, JournalRecord& r) {
         Sha256 hash;
         unsigned long long size = 0;

@@ -38,6 +38,12 @@ WaitableHandle NewSemaphore(LONG count) {
     return semaphore;
 }
 
+WaitableHandle NewEvent() {
+    WaitableHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) ThrowLastError(L"Prepare the copy");
+    return event;
+}
+
 // Flushes what is written of a file while the writing goes on. Through the writer's own handle:
 // the copy is held without sharing writing, so no second handle could be opened for it.
 class Flusher {
@@ -93,64 +99,71 @@ private:
     std::thread thread_;
 };
 
-// Blocks go round a few buffers: a thread of its own reads and writes each, then hands it to
-// the caller's thread, which sees it and gives it back.
+// Blocks go round a few buffers: a thread of its own reads and writes each, a second hands it to
+// the caller's blocks and gives it back. The caller's thread only hears how far the copy is, now
+// and then, and answers its windows: a window slow to paint on a busy machine never holds the
+// copy back.
 class Copier {
 public:
-    Copier(const std::wstring& from, const std::wstring& to, HANDLE source, HANDLE target, unsigned long long total)
-        : from_(from), to_(to), source_(source), target_(target), total_(total),
+    Copier(const std::wstring& from, const std::wstring& to, HANDLE source, HANDLE target, unsigned long long total,
+           const CopyBlocks& blocks)
+        : from_(from), to_(to), source_(source), target_(target), total_(total), blocks_(blocks),
           memory_(static_cast<size_t>(kBuffers) * kBlock), free_(NewSemaphore(kBuffers)), filled_(NewSemaphore(0)),
-          finished_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        if (!finished_) ThrowLastError(L"Prepare the copy");
-        worker_ = std::thread([this] { Work(); });
+          written_(NewEvent()), over_(NewEvent()) {
+        writer_ = std::thread([this] { Write(); });
+        seer_ = std::thread([this] { See(); });
     }
 
     ~Copier() {
-        stop_ = true;
-        ReleaseSemaphore(free_.get(), kBuffers, nullptr);
-        worker_.join();
+        Stop();
+        writer_.join();
+        seer_.join();
     }
 
     Copier(const Copier&) = delete;
     Copier& operator=(const Copier&) = delete;
 
     // Until every block is seen and the copy is on the disk.
-    void Run(const CopyProgress& progress, const CopyBlocks& blocks) {
-        const HANDLE events[] = {filled_.get(), finished_.get()};
-        unsigned long long done = 0;
-        for (size_t next = 0;;) {
-            // A filled block comes first: the worker finishes only after handing over its last.
-            const DWORD woken =
-                MsgWaitForMultipleObjectsEx(2, events, INFINITE, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
-            if (woken == WAIT_OBJECT_0) {
-                const size_t slot = next++ % kBuffers;
-                if (blocks) blocks(Buffer(slot), sizes_[slot]);
-                done += sizes_[slot];
-                ReleaseSemaphore(free_.get(), 1, nullptr);
-                if (progress) progress(done, total_);
-                // Also when blocks come faster than they are seen.
-                AnswerSentMessages();
-            } else if (woken == WAIT_OBJECT_0 + 1) {
-                break;
-            } else if (woken == WAIT_OBJECT_0 + 2) {
-                AnswerSentMessages();
-            } else {
-                ThrowLastError(L"Copy", from_, to_);
-            }
+    void Run(const CopyProgress& progress) {
+        const HANDLE over = over_.get();
+        unsigned long long told = 0;
+        ULONGLONG tellAt = GetTickCount64() + kTellEvery;
+        for (;;) {
+            const ULONGLONG now = GetTickCount64();
+            const DWORD woken = MsgWaitForMultipleObjectsEx(1, &over, now < tellAt ? static_cast<DWORD>(tellAt - now) : 0,
+                                                            QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
+            if (woken == WAIT_FAILED) ThrowLastError(L"Copy", from_, to_);
+            if (woken == WAIT_OBJECT_0 + 1) AnswerSentMessages();
+            const bool ended = woken == WAIT_OBJECT_0;
+            // Messages that keep coming never put off the next word.
+            if (!ended && GetTickCount64() < tellAt) continue;
+            const unsigned long long done = seen_;
+            if (progress && done != told && (!ended || (!writeFailure_ && !seeFailure_))) progress(done, total_);
+            told = done;
+            tellAt = GetTickCount64() + kTellEvery;
+            if (ended) break;
         }
-        if (failure_) std::rethrow_exception(failure_);
+        if (seeFailure_) std::rethrow_exception(seeFailure_);
+        if (writeFailure_) std::rethrow_exception(writeFailure_);
     }
 
 private:
+    static constexpr DWORD kTellEvery = 50;  // milliseconds
+
     // Messages sent by other threads and programs are answered: the window never looks hung.
     static void AnswerSentMessages() {
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 
+    void Stop() {
+        stop_ = true;
+        ReleaseSemaphore(free_.get(), kBuffers, nullptr);
+    }
+
     unsigned char* Buffer(size_t slot) { return memory_.data() + slot * kBlock; }
 
-    void Work() {
+    void Write() {
         try {
             unsigned long long done = 0;
             Flusher flusher(target_, to_);
@@ -171,9 +184,29 @@ private:
             if (!stop_) BeforeChange({FileChange::Kind::Flush, to_});
             if (!stop_ && !FlushFileBuffers(target_)) ThrowLastError(L"Flush copy", to_);
         } catch (...) {
-            failure_ = std::current_exception();
+            writeFailure_ = std::current_exception();
         }
-        SetEvent(finished_.get());
+        SetEvent(written_.get());
+    }
+
+    // Each block in turn, until the writing is over: a filled block comes first, as the writer
+    // is over only after handing over its last.
+    void See() {
+        const HANDLE events[] = {filled_.get(), written_.get()};
+        for (size_t next = 0; WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0;) {
+            const size_t slot = next++ % kBuffers;
+            if (!stop_) {
+                try {
+                    if (blocks_) blocks_(Buffer(slot), sizes_[slot]);
+                    seen_ += sizes_[slot];
+                } catch (...) {
+                    seeFailure_ = std::current_exception();
+                    Stop();
+                }
+            }
+            ReleaseSemaphore(free_.get(), 1, nullptr);
+        }
+        SetEvent(over_.get());
     }
 
     const std::wstring& from_;
@@ -181,12 +214,14 @@ private:
     const HANDLE source_;
     const HANDLE target_;
     const unsigned long long total_;
+    const CopyBlocks& blocks_;
     std::vector<unsigned char> memory_;
     std::array<DWORD, kBuffers> sizes_{};
-    WaitableHandle free_, filled_, finished_;
+    WaitableHandle free_, filled_, written_, over_;
     std::atomic<bool> stop_{false};
-    std::exception_ptr failure_;
-    std::thread worker_;
+    std::atomic<unsigned long long> seen_{0};
+    std::exception_ptr writeFailure_, seeFailure_;
+    std::thread writer_, seer_;
 };
 
 // What a drive that cannot tell its free space is taken to have: room enough.
@@ -212,7 +247,7 @@ void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgr
     // The checks before read the source at offsets of their own.
     const LARGE_INTEGER start{};
     if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) ThrowLastError(L"Copy", from.Path(), to.Path());
-    Copier(from.Path(), to.Path(), source, target, total).Run(progress, blocks);
+    Copier(from.Path(), to.Path(), source, target, total, blocks).Run(progress);
     // The copy keeps the source's time, as the system's copy does, and its attributes, read-only
     // aside: the staged copy must still be renamed.
     BeforeChange({FileChange::Kind::Attributes, to.Path()});

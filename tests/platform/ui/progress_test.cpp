@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,28 +97,65 @@ TEST(PauseKeepingWindows, PaintsTheWindowAndLeavesInputWaiting) {
     EXPECT_TRUE(PeekMessageW(&message, form.Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "the key still waits";
 }
 
+// Three blocks of their own, so that their order shows.
+std::string ThreeBlocks() {
+    std::string content((9 << 20) + 5, 'a');
+    std::fill(content.begin() + (4 << 20), content.end(), 'b');
+    std::fill(content.begin() + (8 << 20), content.end(), 'c');
+    return content;
+}
+
+platform::WaitableHandle NewEvent() { return platform::WaitableHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
+
 // Wine's CopyFileExW never called its progress routine: the copy is our own now, everywhere.
-TEST(CopyFileFlushed, TellsHowFarTheCopyIs) {
+TEST(CopyFileFlushed, TellsHowFarTheCopyIsAndShowsEveryBlockInTurn) {
     testing_support::TempFolder folder;
-    const std::string content((9 << 20) + 5, 'x');  // two whole blocks and a piece
+    const std::string content = ThreeBlocks();
     folder.Write(L"big.zup", content);
     std::vector<unsigned long long> done;
     unsigned long long total = 0;
-    CopyFileFlushed(folder / L"big.zup", folder / L"copy.exe", [&](unsigned long long d, unsigned long long t) {
-        done.push_back(d);
-        total = t;
-    });
+    std::string seen;
+    CopyFileFlushed(
+        folder / L"big.zup", folder / L"copy.exe",
+        [&](unsigned long long d, unsigned long long t) {
+            done.push_back(d);
+            total = t;
+        },
+        [&](const void* block, size_t size) { seen.append(static_cast<const char*>(block), size); });
     EXPECT_EQ(testing_support::ReadContent(folder / L"copy.exe"), content);
-    EXPECT_EQ(done, (std::vector<unsigned long long>{4 << 20, 8 << 20, content.size()}));
+    EXPECT_TRUE(seen == content) << "the blocks seen, " << seen.size() << " bytes, are not the file in its order";
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back(), content.size()) << "the end is told";
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()) && std::adjacent_find(done.begin(), done.end()) == done.end())
+        << "each word tells more than the one before";
     EXPECT_EQ(total, content.size());
 }
 
+// What either listener throws comes through, and no block is seen after it.
 TEST(CopyFileFlushed, AFailingListenerStopsTheCopyAndItsErrorComesThrough) {
     testing_support::TempFolder folder;
-    folder.Write(L"big.zup", std::string(3 << 20, 'x'));
-    EXPECT_THROW(CopyFileFlushed(folder / L"big.zup", folder / L"copy.exe",
-                                 [](unsigned long long, unsigned long long) { throw std::runtime_error("stop"); }),
-                 std::runtime_error);
+    folder.Write(L"big.zup", ThreeBlocks());
+    const struct {
+        const char* listener;
+        bool progressFails;
+    } rows[] = {{"progress", true}, {"blocks", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.listener);
+        int blocksSeen = 0;
+        EXPECT_THROW(CopyFileFlushed(
+                         folder / L"big.zup", folder / L"copy.exe",
+                         [&](unsigned long long, unsigned long long) {
+                             if (row.progressFails) throw std::runtime_error("stop");
+                         },
+                         [&](const void*, size_t) {
+                             ++blocksSeen;
+                             if (!row.progressFails) throw std::runtime_error("stop");
+                         }),
+                     std::runtime_error);
+        if (!row.progressFails) {
+            EXPECT_EQ(blocksSeen, 1);
+        }
+    }
 }
 
 // As the system's copy: the source's time and attributes, read-only aside (the staged copy must
@@ -143,43 +184,102 @@ TEST(CopyFileFlushed, KeepsTheTimeAndAttributesButReadOnly) {
 
 namespace {
 
-unsigned long long g_doneWhenAnswered = 0;
-unsigned long long g_done = 0;
+DWORD g_answeredOn = 0;
 
 LRESULT CALLBACK RecordAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_APP) g_doneWhenAnswered = g_done;
+    if (message == WM_APP) g_answeredOn = GetCurrentThreadId();
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
 
-// The window's thread runs the copy's listeners, and keeps answering what other threads and
-// programs send it: a message sent after the first block is answered before the last.
-TEST(CopyFileFlushed, MessagesSentMeanwhileAreAnsweredBeforeTheCopyEnds) {
-    testing_support::TempFolder folder;
-    const std::string content((9 << 20) + 5, 'x');  // three blocks
-    folder.Write(L"big.zup", content);
+// A window of this thread's, which notes the thread that answers it.
+platform::WindowHandle AnsweringWindow() {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = RecordAnswer;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"RecordAnswer";
     RegisterClassW(&windowClass);
-    platform::WindowHandle window(CreateWindowW(L"RecordAnswer", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                                GetModuleHandleW(nullptr), nullptr));
+    return platform::WindowHandle(
+        CreateWindowW(L"RecordAnswer", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr));
+}
+
+// The caller's thread keeps answering what other threads and programs send its windows: a
+// message sent while a block is being seen is answered before the copy goes on.
+TEST(CopyFileFlushed, MessagesSentMeanwhileAreAnsweredBeforeTheCopyEnds) {
+    testing_support::TempFolder folder;
+    folder.Write(L"big.zup", ThreeBlocks());
+    const platform::WindowHandle window = AnsweringWindow();
     ASSERT_TRUE(window);
-    g_done = g_doneWhenAnswered = 0;
-    std::thread sender;
-    CopyFileFlushed(folder / L"big.zup", folder / L"copy.exe", [&](unsigned long long done, unsigned long long) {
-        g_done = done;
-        if (sender.joinable()) return;
-        sender = std::thread([&] {
-            DWORD_PTR answer = 0;  // the time-out only keeps a copy that never answers from hanging the test
-            SendMessageTimeoutW(window.get(), WM_APP, 0, 0, SMTO_NORMAL, 10000, &answer);
-        });
-        // Until the message waits for this thread; the copy must answer it from here on.
-        while (!(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)) Sleep(1);
+    g_answeredOn = 0;
+    bool answered = false;
+    CopyFileFlushed(folder / L"big.zup", folder / L"copy.exe", {}, [&](const void*, size_t) {
+        DWORD_PTR answer = 0;  // the time-out only keeps a copy that never answers from hanging the test
+        if (!answered) answered = SendMessageTimeoutW(window.get(), WM_APP, 0, 0, SMTO_NORMAL, 10000, &answer) != 0;
     });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(g_answeredOn, GetCurrentThreadId());
+}
+
+// A program that sends the window message after message (as a probe of its answers does) never
+// keeps the bar from being told how far the copy is.
+TEST(CopyFileFlushed, MessagesThatKeepComingNeverPutOffTheProgress) {
+    testing_support::TempFolder folder;
+    const std::string content = ThreeBlocks();
+    folder.Write(L"big.zup", content);
+    const platform::WindowHandle window = AnsweringWindow();
+    const platform::WaitableHandle told = NewEvent(), stopped = NewEvent();
+    ASSERT_TRUE(window && told && stopped);
+    std::atomic<bool> copying{true};
+    std::thread sender([&] {
+        DWORD_PTR answer = 0;
+        while (copying) SendMessageTimeoutW(window.get(), WM_APP, 0, 0, SMTO_NORMAL, 10000, &answer);
+        SetEvent(stopped.get());
+    });
+    int blocks = 0;
+    bool toldBeforeTheSecondBlock = false;
+    CopyFileFlushed(
+        folder / L"big.zup", folder / L"copy.exe",
+        [&](unsigned long long done, unsigned long long total) {
+            if (done < total) SetEvent(told.get());
+        },
+        [&](const void*, size_t) {
+            // The time-out only keeps a copy that is never told of from hanging the test.
+            if (++blocks == 2) toldBeforeTheSecondBlock = WaitForSingleObject(told.get(), 10000) == WAIT_OBJECT_0;
+        });
+    copying = false;
+    // Its last message is answered here.
+    const HANDLE stop = stopped.get();
+    MSG message;
+    while (MsgWaitForMultipleObjects(1, &stop, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0)
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     sender.join();
-    EXPECT_GT(g_doneWhenAnswered, 0u);
-    EXPECT_LT(g_doneWhenAnswered, content.size());
+    EXPECT_TRUE(toldBeforeTheSecondBlock);
+}
+
+// A window slow to paint, on a busy machine, never holds the copy back: while the caller's
+// thread is held in its progress, every block is still seen.
+TEST(CopyFileFlushed, TheCopyGoesOnWhileTheCallersThreadIsHeld) {
+    testing_support::TempFolder folder;
+    const std::string content = ThreeBlocks();
+    folder.Write(L"big.zup", content);
+    const platform::WaitableHandle told = NewEvent(), allSeen = NewEvent();
+    ASSERT_TRUE(told && allSeen);
+    size_t seen = 0, blocks = 0;
+    bool toldBeforeTheSecondBlock = false, allSeenWhileHeld = false, held = false;
+    // The time-outs only keep a copy that waits for its caller from hanging the test.
+    CopyFileFlushed(
+        folder / L"big.zup", folder / L"copy.exe",
+        [&](unsigned long long, unsigned long long) {
+            if (held) return;
+            held = true;
+            SetEvent(told.get());
+            allSeenWhileHeld = WaitForSingleObject(allSeen.get(), 10000) == WAIT_OBJECT_0;
+        },
+        [&](const void*, size_t size) {
+            if (++blocks == 2) toldBeforeTheSecondBlock = WaitForSingleObject(told.get(), 10000) == WAIT_OBJECT_0;
+            if ((seen += size) == content.size()) SetEvent(allSeen.get());
+        });
+    EXPECT_TRUE(toldBeforeTheSecondBlock) << "the copy was not told of while its blocks were seen";
+    EXPECT_TRUE(allSeenWhileHeld);
 }
