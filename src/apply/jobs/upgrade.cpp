@@ -61,28 +61,31 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
         record.staged = FreeTemporaryName(folder.Path(), kOwnFilePrefix);
         record.aside = AsideName(folder, backupName);
     });
+    std::optional<Publisher> signer;
+    const Tell quiet;
     JobActions actions;
-    // Hashed as it is written: one pass.
+    // Hashed as it is written: one pass. What is put in place is what was checked: the decisive
+    // checks again, on the staged copy that the job holds and nobody else may change, once it is all
+    // written. A verification reads the whole copy: the disk catches up with the copy meanwhile.
     actions.copy = [&](HeldFile& staged, JournalRecord& r) {
         Sha256 hash;
         unsigned long long size = 0;
-        CopyFileFlushed(*upgrade, staged, copying, [&](const void* block, size_t bytes) {
-            hash.Add(block, bytes);
-            size += bytes;
-        });
-        r.stagedSize = std::to_wstring(size);
-        r.stagedSha256 = FromUtf8(hash.Hex());
-        RequireExpected(request, ToUtf8(r.stagedSha256));
-    };
-    // What is put in place is what was checked: the decisive checks again, on the staged copy that
-    // the job holds and nobody else may change.
-    std::optional<Publisher> signer;
-    const Tell quiet;
-    actions.check = [&](const std::wstring& name, const HeldFile& staged) {
-        if (name != record.staged) return;
-        const Saying saying(checked->installedSigner ? request.doing : quiet, L"Checking the upgrade file's signature...");
-        FileReader copied = staged.Reader();
-        signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
+        const AfterWriting check{[&] {
+                                     r.stagedSize = std::to_wstring(size);
+                                     r.stagedSha256 = FromUtf8(hash.Hex());
+                                     RequireExpected(request, ToUtf8(r.stagedSha256));
+                                     const Saying saying(checked->installedSigner ? request.doing : quiet,
+                                                         L"Checking the upgrade file's signature...");
+                                     FileReader copied = staged.Reader();
+                                     signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
+                                 },
+                                 checked->installedSigner.has_value()};
+        CopyFileFlushed(*upgrade, staged, copying,
+                        [&](const void* block, size_t bytes) {
+                            hash.Add(block, bytes);
+                            size += bytes;
+                        },
+                        check);
     };
     record.plan = kUpgrade.plan(record);
     if (request.whatIf) {

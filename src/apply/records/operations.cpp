@@ -51,7 +51,6 @@ const OperationKind kDefinitions[] = {
     {Kind::Check, L"check", false, false,
      [](Running& job, const Operation& op) {
          job.folder.RequireAttributes(op.name);
-         if (job.actions.check) job.actions.check(op.name, job.made);
          return true;
      },
      Nothing, nullptr, NeverSeen, NoChange, IsThere, LeavesAsIs, Stays,

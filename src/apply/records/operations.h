@@ -23,7 +23,7 @@ struct Operation {
     enum class Kind {
         Make,    // name is made new, empty, and held by the job
         Copy,    // what the job installs is copied into name, made just before
-        Check,   // name is there and passes the job's checks; nothing changes
+        Check,   // name is there (the job checks its copy as it makes it); nothing changes
         Reset,   // name's attributes are reset, so that it may be renamed and replaced
         Rename,  // name takes the name target, which is not there
         Remove,  // name, a file of ours set aside, goes once the job is finished
@@ -51,12 +51,11 @@ struct Plan {
     }
 };
 
-// What a job gives the interpreter for the operations that need more than names: the copy into
-// the file it made, noting in the record what it copied; and its own check of a name, after the
-// interpreter's that the name is there, with the file it made. Either may be empty.
+// What a job gives the interpreter for the operation that needs more than names: the copy into
+// the file it made, with its own checks of the copy, noting in the record what it copied. It may
+// be empty.
 struct JobActions {
     std::function<void(platform::HeldFile& made, JournalRecord& record)> copy;
-    std::function<void(const std::wstring& name, const platform::HeldFile& made)> check;
 };
 
 // The job while it runs its plan: the file it made and still holds, under the name it has now.

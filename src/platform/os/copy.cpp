@@ -23,11 +23,12 @@ namespace {
 // Measured under Wine against 1 and 8 MiB: 1 MiB is slower, 8 MiB no faster; a word of progress
 // (Wine's CopyFileExW gives none) many times a second.
 constexpr DWORD kBlock = 4 << 20;
-// How far the reading and writing may run ahead of the caller's hashing.
+// How far the reading and writing may run ahead of the blocks' listener.
 constexpr LONG kBuffers = 4;
 // The disk is given the copy as it goes, by a thread of its own, and the writing waits when it
 // runs this far ahead of the disk: the disk writes while the copy goes on, the last flush is short,
-// and the progress told is never far ahead of what is on the disk.
+// and the progress told is never far ahead of what is on the disk. Unless long work is to follow
+// the writing: the disk then catches up meanwhile.
 constexpr unsigned long long kAheadOfDisk = 128ull << 20;
 // Each flush takes at least this much: fewer, larger writes for the disk.
 constexpr unsigned long long kFlushStep = 32ull << 20;
@@ -48,7 +49,7 @@ WaitableHandle NewEvent() {
 // the copy is held without sharing writing, so no second handle could be opened for it.
 class Flusher {
 public:
-    Flusher(HANDLE file, const std::wstring& path) : file_(file), path_(path) {
+    Flusher(HANDLE file, const std::wstring& path, unsigned long long ahead) : file_(file), path_(path), ahead_(ahead) {
         thread_ = std::thread([this] { Work(); });
     }
 
@@ -64,12 +65,12 @@ public:
     Flusher(const Flusher&) = delete;
     Flusher& operator=(const Flusher&) = delete;
 
-    // Told after each write; waits while the writing is too far ahead of the disk.
+    // Told after each write; waits while the writing is further ahead of the disk than it may be.
     void Written(unsigned long long written) {
         std::unique_lock<std::mutex> lock(mutex_);
         written_ = written;
         changed_.notify_all();
-        changed_.wait(lock, [&] { return failed_ || written_ - flushed_ <= kAheadOfDisk; });
+        changed_.wait(lock, [&] { return failed_ || written_ - flushed_ <= ahead_; });
         if (failed_) ThrowError(failed_, L"Flush copy", path_);
     }
 
@@ -91,6 +92,7 @@ private:
 
     const HANDLE file_;
     const std::wstring& path_;
+    const unsigned long long ahead_;
     std::mutex mutex_;
     std::condition_variable changed_;
     unsigned long long written_ = 0, flushed_ = 0;
@@ -106,10 +108,11 @@ private:
 class Copier {
 public:
     Copier(const std::wstring& from, const std::wstring& to, HANDLE source, HANDLE target, unsigned long long total,
-           const CopyBlocks& blocks)
+           const CopyBlocks& blocks, bool longWorkFollows)
         : from_(from), to_(to), source_(source), target_(target), total_(total), blocks_(blocks),
-          memory_(static_cast<size_t>(kBuffers) * kBlock), free_(NewSemaphore(kBuffers)), filled_(NewSemaphore(0)),
-          written_(NewEvent()), over_(NewEvent()) {
+          ahead_(longWorkFollows ? ~0ull : kAheadOfDisk), memory_(static_cast<size_t>(kBuffers) * kBlock),
+          free_(NewSemaphore(kBuffers)), filled_(NewSemaphore(0)), written_(NewEvent()), allSeen_(NewEvent()),
+          over_(NewEvent()) {
         writer_ = std::thread([this] { Write(); });
         seer_ = std::thread([this] { See(); });
     }
@@ -123,24 +126,30 @@ public:
     Copier(const Copier&) = delete;
     Copier& operator=(const Copier&) = delete;
 
-    // Until every block is seen and the copy is on the disk.
-    void Run(const CopyProgress& progress) {
-        const HANDLE over = over_.get();
+    // Until every block is seen and the copy is on the disk; the work meanwhile once every block is seen.
+    void Run(const CopyProgress& progress, const std::function<void()>& meanwhile) {
+        const HANDLE events[] = {over_.get(), allSeen_.get()};
+        DWORD waitingFor = meanwhile ? 2 : 1;
         unsigned long long told = 0;
         ULONGLONG tellAt = GetTickCount64() + kTellEvery;
         for (;;) {
             const ULONGLONG now = GetTickCount64();
-            const DWORD woken = MsgWaitForMultipleObjectsEx(1, &over, now < tellAt ? static_cast<DWORD>(tellAt - now) : 0,
+            const DWORD woken = MsgWaitForMultipleObjectsEx(waitingFor, events,
+                                                            now < tellAt ? static_cast<DWORD>(tellAt - now) : 0,
                                                             QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
             if (woken == WAIT_FAILED) ThrowLastError(L"Copy", from_, to_);
-            if (woken == WAIT_OBJECT_0 + 1) AnswerSentMessages();
-            const bool ended = woken == WAIT_OBJECT_0;
+            if (woken == WAIT_OBJECT_0 + waitingFor) AnswerSentMessages();
+            const bool ended = woken == WAIT_OBJECT_0, allSeen = waitingFor == 2 && woken == WAIT_OBJECT_0 + 1;
             // Messages that keep coming never put off the next word.
-            if (!ended && GetTickCount64() < tellAt) continue;
+            if (!ended && !allSeen && GetTickCount64() < tellAt) continue;
             const unsigned long long done = seen_;
             if (progress && done != told && (!ended || (!writeFailure_ && !seeFailure_))) progress(done, total_);
             told = done;
             tellAt = GetTickCount64() + kTellEvery;
+            if (allSeen) {
+                waitingFor = 1;
+                meanwhile();
+            }
             if (ended) break;
         }
         if (seeFailure_) std::rethrow_exception(seeFailure_);
@@ -166,7 +175,7 @@ private:
     void Write() {
         try {
             unsigned long long done = 0;
-            Flusher flusher(target_, to_);
+            Flusher flusher(target_, to_, ahead_);
             for (size_t next = 0; done < total_; ++next) {
                 WaitForSingleObject(free_.get(), INFINITE);
                 if (stop_) break;
@@ -198,7 +207,7 @@ private:
             if (!stop_) {
                 try {
                     if (blocks_) blocks_(Buffer(slot), sizes_[slot]);
-                    seen_ += sizes_[slot];
+                    if ((seen_ += sizes_[slot]) == total_) SetEvent(allSeen_.get());
                 } catch (...) {
                     seeFailure_ = std::current_exception();
                     Stop();
@@ -215,9 +224,10 @@ private:
     const HANDLE target_;
     const unsigned long long total_;
     const CopyBlocks& blocks_;
+    const unsigned long long ahead_;
     std::vector<unsigned char> memory_;
     std::array<DWORD, kBuffers> sizes_{};
-    WaitableHandle free_, filled_, written_, over_;
+    WaitableHandle free_, filled_, written_, allSeen_, over_;
     std::atomic<bool> stop_{false};
     std::atomic<unsigned long long> seen_{0};
     std::exception_ptr writeFailure_, seeFailure_;
@@ -237,7 +247,7 @@ void CheckRoomFor(const FileReader& from, const std::wstring& folder) {
 }
 
 void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgress& progress,
-                     const CopyBlocks& blocks) {
+                     const CopyBlocks& blocks, const AfterWriting& after) {
     const HANDLE source = from.Handle(), target = to.Handle();
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(source, &info)) ThrowLastError(L"Read the size of", from.Path());
@@ -247,7 +257,7 @@ void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgr
     // The checks before read the source at offsets of their own.
     const LARGE_INTEGER start{};
     if (!SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) ThrowLastError(L"Copy", from.Path(), to.Path());
-    Copier(from.Path(), to.Path(), source, target, total, blocks).Run(progress);
+    Copier(from.Path(), to.Path(), source, target, total, blocks, after.takesLong).Run(progress, after.work);
     // The copy keeps the source's time, as the system's copy does, and its attributes, read-only
     // aside: the staged copy must still be renamed.
     BeforeChange({FileChange::Kind::Attributes, to.Path()});
@@ -261,7 +271,7 @@ void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgr
 }
 
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress,
-                     const CopyBlocks& blocks) {
+                     const CopyBlocks& blocks, const AfterWriting& after) {
     const FileReader source(from);
     const HeldFolder folder(FolderOf(to));
     const std::wstring name = NameOf(to);
@@ -269,7 +279,7 @@ void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const Cop
         folder.ResetAttributes(name);
         folder.Delete(name);
     }
-    CopyFileFlushed(source, folder.MakeHeld(name), progress, blocks);
+    CopyFileFlushed(source, folder.MakeHeld(name), progress, blocks, after);
 }
 
 }  // namespace platform

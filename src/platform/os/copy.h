@@ -17,6 +17,14 @@ using CopyProgress = std::function<void(unsigned long long done, unsigned long l
 // Sees each block of a copy once it is written, one after another, to hash it on the way.
 using CopyBlocks = std::function<void(const void* block, size_t size)>;
 
+// Work on the calling thread once every block is written and seen, while the copy goes on to the
+// disk. Work that takes long is begun sooner: the writing then never waits for the disk, which
+// catches up meanwhile.
+struct AfterWriting {
+    std::function<void()> work;
+    bool takesLong = false;
+};
+
 // Fails, with ERROR_DISK_FULL, when the drive of folder (ending in "\") has less room than a
 // copy of the file needs.
 void CheckRoomFor(const FileReader& from, const std::wstring& folder);
@@ -25,11 +33,12 @@ void CheckRoomFor(const FileReader& from, const std::wstring& folder);
 // until the copy is on the disk. Checks the room first. Keeps the source's last-write time and
 // its attributes but read-only, and fails when it cannot. A drive that fills meanwhile fails with
 // ERROR_DISK_FULL. progress runs on the calling thread, which answers messages sent to its windows
-// meanwhile, blocks on a thread of the copy's; what either throws ends the copy and comes through.
+// meanwhile, blocks on a thread of the copy's; what either throws, or after, ends the copy and
+// comes through.
 void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgress& progress = {},
-                     const CopyBlocks& blocks = {});
+                     const CopyBlocks& blocks = {}, const AfterWriting& after = {});
 // The same by paths: the target is made, or replaced.
 void CopyFileFlushed(const std::wstring& from, const std::wstring& to, const CopyProgress& progress = {},
-                     const CopyBlocks& blocks = {});
+                     const CopyBlocks& blocks = {}, const AfterWriting& after = {});
 
 }  // namespace platform

@@ -41,7 +41,8 @@ bool ProgramLock::Acquire(unsigned long milliseconds) {
 
 void CheckRoomFor(const FileReader&, const std::wstring&) {}
 
-void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgress& progress, const CopyBlocks& blocks) {
+void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgress& progress, const CopyBlocks& blocks,
+                     const AfterWriting& after) {
     constexpr size_t kBlock = 4 << 20;
     const auto* source = static_cast<const memory_disk::Node*>(from.Handle());
     auto* target = static_cast<memory_disk::Node*>(to.Handle());
@@ -61,6 +62,7 @@ void CopyFileFlushed(const FileReader& from, const HeldFile& to, const CopyProgr
         done += block.size();
         if (progress) progress(done, total);
     }
+    if (after.work) after.work();
     BeforeChange({FileChange::Kind::Flush, to.Path()});
     BeforeChange({FileChange::Kind::Attributes, to.Path()});
     BeforeChange({FileChange::Kind::Attributes, to.Path()});

@@ -17,6 +17,7 @@
 #include "platform/ui/waits.h"
 #include "platform/ui/form.h"
 #include "platform/ui/progress.h"
+#include "support/faults.h"
 #include "support/temp_folder.h"
 
 using namespace platform;
@@ -131,30 +132,70 @@ TEST(CopyFileFlushed, TellsHowFarTheCopyIsAndShowsEveryBlockInTurn) {
     EXPECT_EQ(total, content.size());
 }
 
-// What either listener throws comes through, and no block is seen after it.
+// What a listener or the work after writing throws comes through, and no block is seen after it.
 TEST(CopyFileFlushed, AFailingListenerStopsTheCopyAndItsErrorComesThrough) {
     testing_support::TempFolder folder;
     folder.Write(L"big.zup", ThreeBlocks());
+    enum class Fails { Progress, Blocks, After };
     const struct {
-        const char* listener;
-        bool progressFails;
-    } rows[] = {{"progress", true}, {"blocks", false}};
+        const char* what;
+        Fails fails;
+        int blocksSeen;
+    } rows[] = {{"progress", Fails::Progress, -1}, {"blocks", Fails::Blocks, 1}, {"after writing", Fails::After, 3}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.listener);
+        SCOPED_TRACE(row.what);
         int blocksSeen = 0;
+        const auto failsHere = [&](Fails here) {
+            if (row.fails == here) throw std::runtime_error("stop");
+        };
         EXPECT_THROW(CopyFileFlushed(
                          folder / L"big.zup", folder / L"copy.exe",
-                         [&](unsigned long long, unsigned long long) {
-                             if (row.progressFails) throw std::runtime_error("stop");
-                         },
+                         [&](unsigned long long, unsigned long long) { failsHere(Fails::Progress); },
                          [&](const void*, size_t) {
                              ++blocksSeen;
-                             if (!row.progressFails) throw std::runtime_error("stop");
-                         }),
+                             failsHere(Fails::Blocks);
+                         },
+                         {[&] { failsHere(Fails::After); }, true}),
                      std::runtime_error);
-        if (!row.progressFails) {
-            EXPECT_EQ(blocksSeen, 1);
+        if (row.blocksSeen >= 0) {
+            EXPECT_EQ(blocksSeen, row.blocksSeen);
         }
+    }
+}
+
+// The work after writing (the staged copy's checks) has every block, and runs while the copy is
+// still being made durable, not after it.
+TEST(CopyFileFlushed, TheWorkAfterWritingRunsWhileTheCopyGoesToTheDisk) {
+    testing_support::TempFolder folder;
+    const std::string content = ThreeBlocks();
+    folder.Write(L"big.zup", content);
+    const platform::WaitableHandle working = NewEvent();
+    ASSERT_TRUE(working);
+    for (const bool takesLong : {false, true}) {
+        SCOPED_TRACE(takesLong ? "long work" : "short work");
+        ResetEvent(working.get());
+        bool flushWaitedForTheWork = false;
+        // The time-out only keeps a copy that flushes before its work from hanging the test.
+        const testing_support::FailChangesWhere flushes(
+            [&](const platform::FileChange& change) {
+                if (change.kind == platform::FileChange::Kind::Flush && change.path == folder / L"copy.exe")
+                    flushWaitedForTheWork = WaitForSingleObject(working.get(), 10000) == WAIT_OBJECT_0;
+                return false;
+            },
+            0);
+        std::string seen;
+        size_t seenWhenWorking = 0;
+        CopyFileFlushed(
+            folder / L"big.zup", folder / L"copy.exe", {},
+            [&](const void* block, size_t size) { seen.append(static_cast<const char*>(block), size); },
+            {[&] {
+                 seenWhenWorking = seen.size();
+                 SetEvent(working.get());
+             },
+             takesLong});
+        EXPECT_EQ(seenWhenWorking, content.size());
+        EXPECT_TRUE(flushWaitedForTheWork);
+        EXPECT_EQ(testing_support::ReadContent(folder / L"copy.exe"), content);
     }
 }
 
