@@ -202,12 +202,14 @@ private:
     // is over only after handing over its last.
     void See() {
         const HANDLE events[] = {filled_.get(), written_.get()};
+        if (total_ == 0) SetEvent(allSeen_.get());
         for (size_t next = 0; WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0;) {
             const size_t slot = next++ % kBuffers;
             if (!stop_) {
                 try {
                     if (blocks_) blocks_(Buffer(slot), sizes_[slot]);
-                    if ((seen_ += sizes_[slot]) == total_) SetEvent(allSeen_.get());
+                    // The last read may go past the size at the start, where the source grew meanwhile.
+                    if ((seen_ += sizes_[slot]) >= total_) SetEvent(allSeen_.get());
                 } catch (...) {
                     seeFailure_ = std::current_exception();
                     Stop();

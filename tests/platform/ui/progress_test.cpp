@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -163,39 +164,40 @@ TEST(CopyFileFlushed, AFailingListenerStopsTheCopyAndItsErrorComesThrough) {
     }
 }
 
-// The work after writing (the staged copy's checks) has every block, and runs while the copy is
-// still being made durable, not after it.
+// The work after writing (the staged copy's checks) has every block, an empty file's too, and
+// runs while the copy is still being made durable, not after it.
 TEST(CopyFileFlushed, TheWorkAfterWritingRunsWhileTheCopyGoesToTheDisk) {
     testing_support::TempFolder folder;
-    const std::string content = ThreeBlocks();
-    folder.Write(L"big.zup", content);
     const platform::WaitableHandle working = NewEvent();
     ASSERT_TRUE(working);
-    for (const bool takesLong : {false, true}) {
-        SCOPED_TRACE(takesLong ? "long work" : "short work");
-        ResetEvent(working.get());
-        bool flushWaitedForTheWork = false;
-        // The time-out only keeps a copy that flushes before its work from hanging the test.
-        const testing_support::FailChangesWhere flushes(
-            [&](const platform::FileChange& change) {
-                if (change.kind == platform::FileChange::Kind::Flush && change.path == folder / L"copy.exe")
-                    flushWaitedForTheWork = WaitForSingleObject(working.get(), 10000) == WAIT_OBJECT_0;
-                return false;
-            },
-            0);
-        std::string seen;
-        size_t seenWhenWorking = 0;
-        CopyFileFlushed(
-            folder / L"big.zup", folder / L"copy.exe", {},
-            [&](const void* block, size_t size) { seen.append(static_cast<const char*>(block), size); },
-            {[&] {
-                 seenWhenWorking = seen.size();
-                 SetEvent(working.get());
-             },
-             takesLong});
-        EXPECT_EQ(seenWhenWorking, content.size());
-        EXPECT_TRUE(flushWaitedForTheWork);
-        EXPECT_EQ(testing_support::ReadContent(folder / L"copy.exe"), content);
+    for (const std::string& content : {ThreeBlocks(), std::string()}) {
+        folder.Write(L"big.zup", content);
+        for (const bool takesLong : {false, true}) {
+            SCOPED_TRACE(std::to_string(content.size()) + (takesLong ? " bytes, long work" : " bytes, short work"));
+            ResetEvent(working.get());
+            bool flushWaitedForTheWork = false;
+            // The time-out only keeps a copy that flushes before its work from hanging the test.
+            const testing_support::FailChangesWhere flushes(
+                [&](const platform::FileChange& change) {
+                    if (change.kind == platform::FileChange::Kind::Flush && change.path == folder / L"copy.exe")
+                        flushWaitedForTheWork = WaitForSingleObject(working.get(), 10000) == WAIT_OBJECT_0;
+                    return false;
+                },
+                0);
+            std::string seen;
+            std::optional<size_t> seenWhenWorking;
+            CopyFileFlushed(
+                folder / L"big.zup", folder / L"copy.exe", {},
+                [&](const void* block, size_t size) { seen.append(static_cast<const char*>(block), size); },
+                {[&] {
+                     seenWhenWorking = seen.size();
+                     SetEvent(working.get());
+                 },
+                 takesLong});
+            EXPECT_EQ(seenWhenWorking, content.size());
+            EXPECT_TRUE(flushWaitedForTheWork);
+            EXPECT_EQ(testing_support::ReadContent(folder / L"copy.exe"), content);
+        }
     }
 }
 
