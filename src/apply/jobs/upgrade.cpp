@@ -70,22 +70,19 @@ std::optional<Done> Upgrade(const Request& request, const Confirm& confirm, cons
     actions.copy = [&](HeldFile& staged, JournalRecord& r) {
         Sha256 hash;
         unsigned long long size = 0;
-        const AfterWriting check{[&] {
-                                     r.stagedSize = std::to_wstring(size);
-                                     r.stagedSha256 = FromUtf8(hash.Hex());
-                                     RequireExpected(request, ToUtf8(r.stagedSha256));
-                                     const Saying saying(checked->installedSigner ? request.doing : quiet,
-                                                         L"Checking the upgrade file's signature...");
-                                     FileReader copied = staged.Reader();
-                                     signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
-                                 },
-                                 checked->installedSigner.has_value()};
-        CopyFileFlushed(*upgrade, staged, copying,
-                        [&](const void* block, size_t bytes) {
-                            hash.Add(block, bytes);
-                            size += bytes;
-                        },
-                        check);
+        const auto hashing = [&](const void* block, size_t bytes) {
+            hash.Add(block, bytes);
+            size += bytes;
+        };
+        const auto checking = [&] {
+            r.stagedSize = std::to_wstring(size);
+            r.stagedSha256 = FromUtf8(hash.Hex());
+            RequireExpected(request, ToUtf8(r.stagedSha256));
+            const Saying saying(checked->installedSigner ? request.doing : quiet, L"Checking the upgrade file's signature...");
+            FileReader copied = staged.Reader();
+            signer = CheckStagedCopy(copied, *program, *checked, request.upgradeFile);
+        };
+        CopyFileFlushed(*upgrade, staged, copying, hashing, {checking, checked->installedSigner.has_value()});
     };
     record.plan = kUpgrade.plan(record);
     if (request.whatIf) {
