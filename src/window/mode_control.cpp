@@ -72,10 +72,10 @@ void frmUpgrade::cmdOpenOK_Click() {
     const apply::Request request = JobRequest();
     apply::HistoryLine history(kind.name, state.strProgramFolder + kind.programFile(request), UserDataFolder());
     lbl[state.intStep].SetVisible(true);
-    // A folder this process may not change is changed by a child with the rights it needs.
-    const apply::Outcome outcome = apply::NeedsRightsFor(request, kind.programFile(request))
-                                       ? RunJobInChild(kind, request, history)
-                                       : RunJob(kind, request, history);
+    // A folder this process may not change, as the job finds before its first change, is changed
+    // by a child with the rights it needs.
+    apply::Outcome outcome = RunJob(kind, request, history);
+    if (outcome.kind == apply::Outcome::Kind::NeedsRights) outcome = RunJobInChild(kind, request, history);
     history.Ended(outcome);
     Tell(outcome);
 }

@@ -654,6 +654,23 @@ TEST_F(RightsFromWindowTest, AFolderWithoutRightsAsTheFaultLayerHasIt) {
     ExpectAskedForRights();
 }
 
+// The lock taken, but the job's first journal denied: that too is a folder the window may not
+// change, before anything changed in it.
+TEST_F(RightsFromWindowTest, AJournalDeniedOnceTheLockIsTakenAsksForRights) {
+    ChooseBoth();
+    {
+        const std::wstring lock = programFolder / apply::LockName(L"Tool X.exe");
+        const testing_support::FailChangesWhere journalDenied(
+            [&](const platform::FileChange& change) {
+                return change.kind == platform::FileChange::Kind::Create && change.path != lock &&
+                       change.path.rfind(programFolder.Path(), 0) == 0;
+            },
+            ERROR_ACCESS_DENIED);
+        testing_support::Press(*form, ID_CMD_OPENOK);
+    }
+    ExpectAskedForRights();
+}
+
 // Made unchangeable from the host, as no rights make it on Windows.
 TEST_F(RightsFromWindowTest, AFolderThatCannotBeChangedForReal) {
     ChooseBoth();

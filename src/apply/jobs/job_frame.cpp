@@ -166,18 +166,6 @@ JournalRecord StartRecord(const JobKind& kind, const HeldFolder& folder, const s
     return record;
 }
 
-bool NeedsRightsFor(const Request& request, const std::wstring& programFile) {
-    try {
-        ProgramLock lock(request.programFolder, LockName(programFile));
-        lock.Acquire(0);
-        return false;
-    } catch (const LinkFound&) {
-        return false;  // refused as such by the job
-    } catch (const Failure& failure) {
-        return IsDenied(failure);
-    }
-}
-
 PointerWhileAway::PointerWhileAway(const JobKind& kind, const Request& request, const std::wstring& programFile)
     : userFolder_(request.userFolder), folder_(request.programFolder), programFile_(programFile) {
     if (userFolder_.empty()) return;

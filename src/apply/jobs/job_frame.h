@@ -47,10 +47,6 @@ std::wstring Listed(const platform::HeldFolder& folder, const std::wstring& name
 // The attributes of name that a reset takes away; none when it is not there.
 unsigned AttributesOf(const platform::HeldFolder& folder, const std::wstring& name);
 
-// Whether the system denies the job's lock in the program's folder, as it denies a user who may
-// not change it: the job then needs rights that this process has not.
-bool NeedsRightsFor(const Request& request, const std::wstring& programFile);
-
 // The pointer in userFolder to the journal of program (a full path), once that journal is gone.
 void ForgetPointerOnceDone(const std::wstring& userFolder, const std::wstring& program);
 

@@ -20,8 +20,7 @@
 namespace platform {
 namespace {
 
-// Measured under Wine against 1 and 8 MiB: 1 MiB is slower, 8 MiB no faster; a word of progress
-// (Wine's CopyFileExW gives none) many times a second.
+// Measured under Wine against 1 and 8 MiB: 1 MiB is slower, 8 MiB no faster.
 constexpr DWORD kBlock = 4 << 20;
 // How far the reading and writing may run ahead of the blocks' listener.
 constexpr LONG kBuffers = 4;
