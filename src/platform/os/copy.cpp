@@ -127,18 +127,20 @@ public:
 
     // Until every block is seen and the copy is on the disk; the work meanwhile once every block is seen.
     void Run(const CopyProgress& progress, const std::function<void()>& meanwhile) {
-        const HANDLE events[] = {over_.get(), allSeen_.get()};
-        DWORD waitingFor = meanwhile ? 2 : 1;
+        bool workDue = static_cast<bool>(meanwhile);
         unsigned long long told = 0;
         ULONGLONG tellAt = GetTickCount64() + kTellEvery;
         for (;;) {
+            // The work's event first: when the copy is over too, the work still comes before the end.
+            const HANDLE events[] = {allSeen_.get(), over_.get()};
+            const DWORD count = workDue ? 2 : 1;
             const ULONGLONG now = GetTickCount64();
-            const DWORD woken = MsgWaitForMultipleObjectsEx(waitingFor, events,
+            const DWORD woken = MsgWaitForMultipleObjectsEx(count, events + 2 - count,
                                                             now < tellAt ? static_cast<DWORD>(tellAt - now) : 0,
                                                             QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
             if (woken == WAIT_FAILED) ThrowLastError(L"Copy", from_, to_);
-            if (woken == WAIT_OBJECT_0 + waitingFor) AnswerSentMessages();
-            const bool ended = woken == WAIT_OBJECT_0, allSeen = waitingFor == 2 && woken == WAIT_OBJECT_0 + 1;
+            if (woken == WAIT_OBJECT_0 + count) AnswerSentMessages();
+            const bool allSeen = workDue && woken == WAIT_OBJECT_0, ended = woken == WAIT_OBJECT_0 + count - 1;
             // Messages that keep coming never put off the next word.
             if (!ended && !allSeen && GetTickCount64() < tellAt) continue;
             const unsigned long long done = seen_;
@@ -146,7 +148,7 @@ public:
             told = done;
             tellAt = GetTickCount64() + kTellEvery;
             if (allSeen) {
-                waitingFor = 1;
+                workDue = false;
                 meanwhile();
             }
             if (ended) break;

@@ -201,6 +201,35 @@ TEST(CopyFileFlushed, TheWorkAfterWritingRunsWhileTheCopyGoesToTheDisk) {
     }
 }
 
+// The caller's thread held until the copy is over, its blocks seen and its flush done: the work
+// after writing still runs before the copy ends.
+TEST(CopyFileFlushed, TheWorkAfterWritingRunsWhenTheCallerComesBackOnlyOnceTheCopyIsOver) {
+    testing_support::TempFolder folder;
+    folder.Write(L"big.zup", ThreeBlocks());
+    const platform::WaitableHandle told = NewEvent();
+    ASSERT_TRUE(told);
+    platform::WaitableHandle blocksThread;
+    int blocks = 0;
+    bool held = false, over = false, worked = false;
+    // The time-outs only keep a copy that waits for its caller from hanging the test.
+    CopyFileFlushed(
+        folder / L"big.zup", folder / L"copy.exe",
+        [&](unsigned long long, unsigned long long) {
+            if (held) return;
+            held = true;
+            SetEvent(told.get());
+            // The blocks' thread ends only once the copy is over.
+            over = WaitForSingleObject(blocksThread.get(), 10000) == WAIT_OBJECT_0;
+        },
+        [&](const void*, size_t) {
+            if (++blocks == 1) blocksThread.reset(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
+            if (blocks == 2) WaitForSingleObject(told.get(), 10000);
+        },
+        {[&] { worked = true; }, false});
+    EXPECT_TRUE(over) << "the copy was not over while its caller was held";
+    EXPECT_TRUE(worked);
+}
+
 // As the system's copy: the source's time and attributes, read-only aside (the staged copy must
 // still be renamed).
 TEST(CopyFileFlushed, KeepsTheTimeAndAttributesButReadOnly) {
