@@ -25,8 +25,8 @@ LongJob::~LongJob() {
 }
 
 void LongJob::Progress(unsigned long long done, unsigned long long total) {
-    // A few words a second are enough for the eye; each costs the job a paint, which a busy
-    // machine can make slow.
+    // A few paints a second are enough for the eye; each waits for the display server, which a
+    // busy machine starves.
     const unsigned long long now = TickCount();
     if (now < nextPaint_ && done < total) return;
     nextPaint_ = now + kPaintEvery;
