@@ -28,6 +28,7 @@
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "support/faults.h"
+#include "support/names_left.h"
 #include "support/held_upgrade.h"
 #include "support/journals.h"
 #include "support/links.h"
@@ -148,16 +149,6 @@ Result RunUtility(const std::wstring& arguments, const std::wstring& folder = {}
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
-
-// The names in folder (ending in "\") once the utility's process has ended. Under load Wine may
-// leave the lock of a job whose process is seen ended, in nobody's hands, where the next job takes
-// it over: such a lock is left out; one still held is not.
-std::vector<std::wstring> NamesLeft(const std::wstring& folder) {
-    std::vector<std::wstring> names = testing_support::ListNames(folder);
-    for (auto name = names.begin(); name != names.end();)
-        name = apply::IsLockName(*name) && platform::HeldFolder(folder).TryLock(*name) ? names.erase(name) : name + 1;
-    return names;
-}
 
 // The history line in log whose fields after its time are these, the reason left out (the last of
 // tail is the SHA-256 an upgrade was pinned to, or "-"): the real
@@ -397,7 +388,7 @@ TEST_F(CommandLineTest, AProgramInUseEndsWithCodeFourAndNothingChanged) {
         EXPECT_EQ(result.code, 4u) << result.out << result.error;
         EXPECT_EQ(result.out, inUse);
         EXPECT_EQ(ReadContent(programPath), before);
-        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"}) << "no file of ours left";
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"}) << "no file of ours left";
     }
 }
 
@@ -445,7 +436,7 @@ TEST_F(CommandLineTest, WhatOnlyWindowsShowsEndsWithItsOwnCodeAndLine) {
         }
         EXPECT_EQ(code, c.code) << platform::ToUtf8(out + error);
         EXPECT_EQ(platform::ToUtf8(out), platform::ToUtf8(c.out));
-        EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
             << "no file of ours left";
         EXPECT_EQ(ReadContent(programPath), c.code == 0 ? Program("version 2") : kVersion1);
         EXPECT_NE(ReadContent(log).find(c.logged), std::string::npos) << ReadContent(log);
@@ -464,7 +455,7 @@ TEST_F(CommandLineTest, AFolderTheUserMayNotChangeEndsWithCodeFive) {
     EXPECT_EQ(result.out, platform::ToUtf8(L"Changing " + platform::WithoutTrailingSlash(program.Path()) +
                                            L" needs administrator rights. Run the command from an elevated prompt, or "
                                            L"as the system account. Nothing was changed.\r\n"));
-    EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
 }
 
 // Another program holds the previous backup, for real, until the job is seen waiting for it (its
@@ -512,7 +503,7 @@ TEST_F(CommandLineTest, ASignedProgramTakesOnlyItsPublishersUpgrade) {
             EXPECT_EQ(result.code, 2u) << result.out << result.error;
             EXPECT_EQ(result.out, platform::ToUtf8(c.refusal + L"\r\n"));
             EXPECT_EQ(ReadContent(program / L"Tool X.exe"), before);
-            EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+            EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
         }
     }
 }
@@ -541,7 +532,7 @@ TEST_F(CommandLineTest, AFullDriveFailsAtStepThree) {
     const Result result = RunUtility(L"/upgrade " + Quoted(upgrades / L"Tool_X(2.0).zup") + L" " +
                                      Quoted(small / L"Tool X.exe"));
     EXPECT_EQ(result.code, 13u) << result.out;
-    EXPECT_EQ(NamesLeft(small.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    EXPECT_EQ(testing_support::NamesLeft(small.Path()), std::vector<std::wstring>{L"Tool X.exe"});
 }
 
 TEST_F(CommandLineTest, RelativeQuotedAndUnicodePaths) {
@@ -610,11 +601,11 @@ TEST_F(CommandLineTest, ANameThatIsNoProgramsOrNoFileIsRefusedByName) {
          sentence(L"upgrade file", elsewhere / L"Tool_X(3.0).zup", L" is a folder, not a file.")},
     };
     for (const Case& c : cases) {
-        const auto before = NamesLeft(program.Path());
+        const auto before = testing_support::NamesLeft(program.Path());
         const Result result = RunUtility(c.arguments);
         EXPECT_EQ(result.code, 2u) << c.what;
         EXPECT_EQ(result.out, c.out) << c.what;
-        EXPECT_EQ(NamesLeft(program.Path()), before) << c.what;
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()), before) << c.what;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
     }
 }
@@ -626,11 +617,11 @@ TEST_F(CommandLineTest, TheJobNamesItsFilesAsTheFolderSpellsThem) {
                                Quoted(program / L"TOOL X.EXE"));
     EXPECT_EQ(result.code, 0u) << result.out;
     EXPECT_EQ(result.out, platform::ToUtf8(L"upgraded " + program / L"Tool X.exe" + L" (backup Tool X_old.exe)\r\n"));
-    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_EQ(testing_support::NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     result = RunUtility(L"/downgrade " + Quoted(program / L"tool x.exe"));
     EXPECT_EQ(result.code, 0u) << result.out;
     const std::wstring dated = L"Tool X" + platform::TodayMmDdYy() + L".exe";
-    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", dated}));
+    EXPECT_EQ(testing_support::NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", dated}));
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
 
     program.Write(L"Gold_oldies.exe", Program("version 2"));
@@ -666,7 +657,7 @@ TEST_F(CommandLineTest, ADowngradeToABackupThatIsNoWholeProgramIsRefused) {
         EXPECT_EQ(result.out, c.out) << c.what;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
         EXPECT_EQ(ReadContent(backup), c.content) << c.what;
-        EXPECT_EQ(NamesLeft(program.Path()),
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()),
                   (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
             << c.what;
     }
@@ -699,7 +690,7 @@ TEST_F(CommandLineTest, ALogThatIsOneOfTheJobsFilesIsAUsageErrorWithNothingWritt
         EXPECT_EQ(result.code, 1u) << c.what;
         EXPECT_EQ(result.error.rfind("The log file cannot be one of the files the job changes.\r\nUsage:", 0), 0u)
             << c.what << ": " << result.error;
-        EXPECT_EQ(NamesLeft(program.Path()),
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()),
                   (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}))
             << c.what;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1) << c.what;
@@ -733,7 +724,7 @@ TEST_F(CommandLineTest, AJobThroughAnotherPathWaitsForTheFirstAndLogsWhatItRepla
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(ReadContent(program / L"Tool X.exe"), Program("version 3"));
     EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 2"));
-    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_EQ(testing_support::NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     EXPECT_TRUE(HasLine(ReadContent(log), {"upgrade", platform::ToUtf8(other + L"Tool X.exe"), "done"},
                         {platform::Sha256Of(Program("version 2")), platform::Sha256Of(Program("version 3")), "-", "-", "-"}))
         << ReadContent(log);
@@ -872,7 +863,7 @@ TEST_F(CommandLineTest, AnUpgradeFileReplacedFromOutsideIsNeverInstalledUnchecke
         } else {
             EXPECT_EQ(result.code, 2u) << result.out << result.error;
             EXPECT_EQ(installed, before);
-            EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+            EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
         }
     }
 }
@@ -907,7 +898,7 @@ TEST_F(CommandLineTest, AFileAnotherProgramHoldsIsInUseBeforeAnyChange) {
         EXPECT_EQ(out, program / c.held + L" is in use. Close it, then run the command again. Nothing was changed.");
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
         EXPECT_EQ(ReadContent(program / L"Tool X_old.exe"), Program("version 0"));
-        EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
     }
 }
 
@@ -1120,7 +1111,7 @@ TEST_F(CommandLineTest, APinnedUpgradeIsInstalledOnlyWithItsSha256) {
                                    L" is not the one expected: its SHA-256 is ") +
                       right + ", not " + other + ". Nothing was changed.");
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
-        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
 }
 
@@ -1151,7 +1142,7 @@ TEST_F(CommandLineTest, AProgramFolderReachedThroughALinkIsRefusedBeforeAnyChang
         EXPECT_EQ(result.out, platform::ToUtf8(c.link + L" is a link to " + c.leadsTo + L". Give the path " + c.leadsTo +
                                                L" itself. Nothing was changed.\r\n"));
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), kVersion1);
-        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
 }
 
@@ -1196,7 +1187,7 @@ TEST_F(CommandLineTest, AChildRefusesWhatItsWindowDidNotGiveIt) {
         }
         EXPECT_NE((result.out + result.error).find(c.said), std::string::npos) << result.out << result.error;
         EXPECT_EQ(ReadContent(program / L"Tool X.exe"), newer);
-        EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+        EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     }
 }
 
@@ -1207,7 +1198,7 @@ TEST_F(CommandLineTest, RepairFinishesAnInterruptedJobAndNothingElse) {
     EXPECT_EQ(result.code, 0u) << result.out << result.error;
     EXPECT_EQ(result.out, platform::ToUtf8(L"No interrupted upgrade or downgrade of " + toolX +
                                            L" was found. Nothing was changed.\r\n"));
-    EXPECT_EQ(NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
+    EXPECT_EQ(testing_support::NamesLeft(program.Path()), std::vector<std::wstring>{L"Tool X.exe"});
     // Cut after the program became the backup.
     CutAfterTheProgramBecameTheBackup();
     result = RunUtility(L"/repair " + Quoted(toolX) + L" /json");
@@ -1220,5 +1211,5 @@ TEST_F(CommandLineTest, RepairFinishesAnInterruptedJobAndNothingElse) {
               platform::ToUtf8(L"An upgrade of " + toolX + L" was interrupted on 01.23.10 at 09:12. It has been finished: "
                                                            L"Tool X.exe is the new version, and Tool X_old.exe the previous one."));
     EXPECT_EQ(ReadContent(toolX), Program("version 2"));
-    EXPECT_EQ(NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
+    EXPECT_EQ(testing_support::NamesLeft(program.Path()), (std::vector<std::wstring>{L"Tool X.exe", L"Tool X_old.exe"}));
 }

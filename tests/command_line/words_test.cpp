@@ -18,6 +18,7 @@
 #include "platform/os/shell.h"
 #include "platform/os/text.h"
 #include "support/faults.h"
+#include "support/names_left.h"
 #include "support/journals.h"
 #include "support/json_reader.h"
 #include "support/result_schema.h"
@@ -340,7 +341,7 @@ TEST(Words, APinnedDowngradeGoesBackToItsBuildOnceAndThenChangesNothing) {
     words.push_back(L"/json");
     EXPECT_EQ(RunWords(words).code, command_line::kDone);
     EXPECT_EQ(testing_support::ReadContent(program), testing_support::Program("v1"));
-    const testing_support::Files done = testing_support::Contents(folder);
+    const testing_support::Files done = testing_support::ContentsLeft(folder);
     const std::string v1 = platform::Sha256Of(testing_support::Program("v1"));
     for (const bool whatIf : {true, false}) {
         SCOPED_TRACE(whatIf ? "what if" : "the job");
@@ -355,7 +356,7 @@ TEST(Words, APinnedDowngradeGoesBackToItsBuildOnceAndThenChangesNothing) {
         EXPECT_EQ(object->fields.at("outcome").text, whatIf ? "would-be-already" : "already");
         EXPECT_EQ(object->fields.at("reason").text, Utf8(program) + " is already the build with SHA-256 " + v1 +
                                                          ". Nothing was changed.");
-        EXPECT_EQ(testing_support::Contents(folder), done);
+        EXPECT_EQ(testing_support::ContentsLeft(folder), done);
     }
 
     const testing_support::TempFolder other;

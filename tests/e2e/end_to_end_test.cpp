@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "platform/os/handles.h"
 #include "platform/os/text.h"
 #include "support/journals.h"
+#include "support/names_left.h"
 #include "support/temp_folder.h"
 #include "tools/remote.h"
 #include "window/resource_ids.h"
@@ -225,16 +225,8 @@ TEST_F(EndToEnd, AnUpgradeKilledPartWayIsRepairedAtTheNextStart) {
     ASSERT_NE(form, nullptr);
     Upgrade(form);
     // Killed as soon as the staged copy is seen, woken by the folder's change rather than a poll.
-    {
-        const HANDLE changed =
-            FindFirstChangeNotificationW(programFolder.Path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-        ASSERT_NE(changed, INVALID_HANDLE_VALUE);
-        const std::unique_ptr<void, decltype(&FindCloseChangeNotification)> closer(changed, FindCloseChangeNotification);
-        while (!HasStagedCopy(programFolder)) {
-            ASSERT_EQ(WaitForSingleObject(changed, 60000), WAIT_OBJECT_0) << "the upgrade never started";
-            FindNextChangeNotification(changed);
-        }
-    }
+    ASSERT_TRUE(testing_support::WaitForNames(programFolder.Path(), [&] { return HasStagedCopy(programFolder); }, 60000))
+        << "the upgrade never started";
     TerminateProcess(process.hProcess, 9);
     ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     CloseHandle(process.hProcess);
