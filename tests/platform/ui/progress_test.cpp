@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -201,35 +202,6 @@ TEST(CopyFileFlushed, TheWorkAfterWritingRunsWhileTheCopyGoesToTheDisk) {
     }
 }
 
-// The caller's thread held until the copy is over, its blocks seen and its flush done: the work
-// after writing still runs before the copy ends.
-TEST(CopyFileFlushed, TheWorkAfterWritingRunsWhenTheCallerComesBackOnlyOnceTheCopyIsOver) {
-    testing_support::TempFolder folder;
-    folder.Write(L"big.zup", ThreeBlocks());
-    const platform::WaitableHandle told = NewEvent();
-    ASSERT_TRUE(told);
-    platform::WaitableHandle blocksThread;
-    int blocks = 0;
-    bool held = false, over = false, worked = false;
-    // The time-outs only keep a copy that waits for its caller from hanging the test.
-    CopyFileFlushed(
-        folder / L"big.zup", folder / L"copy.exe",
-        [&](unsigned long long, unsigned long long) {
-            if (held) return;
-            held = true;
-            SetEvent(told.get());
-            // The blocks' thread ends only once the copy is over.
-            over = WaitForSingleObject(blocksThread.get(), 10000) == WAIT_OBJECT_0;
-        },
-        [&](const void*, size_t) {
-            if (++blocks == 1) blocksThread.reset(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
-            if (blocks == 2) WaitForSingleObject(told.get(), 10000);
-        },
-        {[&] { worked = true; }, false});
-    EXPECT_TRUE(over) << "the copy was not over while its caller was held";
-    EXPECT_TRUE(worked);
-}
-
 // As the system's copy: the source's time and attributes, read-only aside (the staged copy must
 // still be renamed).
 TEST(CopyFileFlushed, KeepsTheTimeAndAttributesButReadOnly) {
@@ -329,29 +301,67 @@ TEST(CopyFileFlushed, MessagesThatKeepComingNeverPutOffTheProgress) {
     EXPECT_TRUE(toldBeforeTheSecondBlock);
 }
 
-// A window slow to paint, on a busy machine, never holds the copy back: while the caller's
-// thread is held in its progress, every block is still seen.
-TEST(CopyFileFlushed, TheCopyGoesOnWhileTheCallersThreadIsHeld) {
-    testing_support::TempFolder folder;
-    const std::string content = ThreeBlocks();
-    folder.Write(L"big.zup", content);
-    const platform::WaitableHandle told = NewEvent(), allSeen = NewEvent();
-    ASSERT_TRUE(told && allSeen);
-    size_t seen = 0, blocks = 0;
-    bool toldBeforeTheSecondBlock = false, allSeenWhileHeld = false, held = false;
+// How a copy of three blocks went whose caller's thread was held at its first word of progress,
+// the second block waiting for that hold, until the handle that release gives then is signalled.
+struct HeldCaller {
+    bool heldBeforeTheSecondBlock = false;
+    bool released = false;  // by the handle, not by a time-out
+};
+
+HeldCaller CopyHoldingTheCaller(const testing_support::TempFolder& folder, const std::function<HANDLE()>& release,
+                                const CopyBlocks& blocks, const AfterWriting& after = {}) {
+    folder.Write(L"big.zup", ThreeBlocks());
+    const platform::WaitableHandle held = NewEvent();
+    HeldCaller caller;
+    bool holding = false;
+    int count = 0;
     // The time-outs only keep a copy that waits for its caller from hanging the test.
     CopyFileFlushed(
         folder / L"big.zup", folder / L"copy.exe",
         [&](unsigned long long, unsigned long long) {
-            if (held) return;
-            held = true;
-            SetEvent(told.get());
-            allSeenWhileHeld = WaitForSingleObject(allSeen.get(), 10000) == WAIT_OBJECT_0;
+            if (holding) return;
+            holding = true;
+            SetEvent(held.get());
+            caller.released = WaitForSingleObject(release(), 10000) == WAIT_OBJECT_0;
         },
+        [&](const void* block, size_t size) {
+            if (++count == 2) caller.heldBeforeTheSecondBlock = WaitForSingleObject(held.get(), 10000) == WAIT_OBJECT_0;
+            blocks(block, size);
+        },
+        after);
+    return caller;
+}
+
+// A window slow to paint, on a busy machine, never holds the copy back: while the caller's
+// thread is held in its progress, every block is still seen.
+TEST(CopyFileFlushed, TheCopyGoesOnWhileTheCallersThreadIsHeld) {
+    testing_support::TempFolder folder;
+    const platform::WaitableHandle allSeen = NewEvent();
+    ASSERT_TRUE(allSeen);
+    size_t seen = 0;
+    const HeldCaller caller = CopyHoldingTheCaller(
+        folder, [&] { return allSeen.get(); },
         [&](const void*, size_t size) {
-            if (++blocks == 2) toldBeforeTheSecondBlock = WaitForSingleObject(told.get(), 10000) == WAIT_OBJECT_0;
-            if ((seen += size) == content.size()) SetEvent(allSeen.get());
+            if ((seen += size) == ThreeBlocks().size()) SetEvent(allSeen.get());
         });
-    EXPECT_TRUE(toldBeforeTheSecondBlock) << "the copy was not told of while its blocks were seen";
-    EXPECT_TRUE(allSeenWhileHeld);
+    EXPECT_TRUE(caller.heldBeforeTheSecondBlock) << "the copy was not told of while its blocks were seen";
+    EXPECT_TRUE(caller.released) << "not every block was seen while the caller was held";
+}
+
+// The caller's thread held until the copy is over, its blocks seen and its flush done: the work
+// after writing still runs before the copy ends.
+TEST(CopyFileFlushed, TheWorkAfterWritingRunsWhenTheCallerComesBackOnlyOnceTheCopyIsOver) {
+    testing_support::TempFolder folder;
+    platform::WaitableHandle blocksThread;
+    bool worked = false;
+    // The blocks' thread ends only once the copy is over.
+    const HeldCaller caller = CopyHoldingTheCaller(
+        folder, [&] { return blocksThread.get(); },
+        [&](const void*, size_t) {
+            if (!blocksThread) blocksThread.reset(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
+        },
+        {[&] { worked = true; }, false});
+    ASSERT_TRUE(caller.heldBeforeTheSecondBlock);
+    EXPECT_TRUE(caller.released) << "the copy was not over while its caller was held";
+    EXPECT_TRUE(worked);
 }
